@@ -8,8 +8,10 @@
 //
 // BOOK_GRID_THREADS: cases run side by side (default 4); BOOK_GRID_GROUP: one class only;
 // BOOK_GRID_MATCH: cases whose name holds this text; BOOK_GRID_READ=0: no text recognition
-// (pages and their geometry only, a few times faster); BOOKGRID_DUMP: a folder that receives
-// each case's photo, pages, raw halves and set text.
+// (pages and their geometry only, a few times faster); BOOK_GRID_SEED: the first seed (400 by
+// default; another draws the same classes with other text, desks and clutter: a held-out
+// check); BOOKGRID_DUMP: a folder that receives each case's photo, pages, raw halves and set
+// text.
 #include "bookgrid.h"
 
 #include <benchmark/benchmark.h>
@@ -90,7 +92,9 @@ void add(Tally &t, const bookgrid::Result &r)
 
 void BM_BookGrid(benchmark::State &state)
 {
-    std::vector<bookgrid::Case> cases = bookgrid::grid();
+    const char *seedEnv = std::getenv("BOOK_GRID_SEED");
+    std::vector<bookgrid::Case> cases = bookgrid::grid(
+        cv::Size(2000, 1500), seedEnv ? static_cast<unsigned>(std::atoi(seedEnv)) : 400u);
     if (const char *group = std::getenv("BOOK_GRID_GROUP"))
         cases.erase(std::remove_if(cases.begin(), cases.end(),
                                    [&](const bookgrid::Case &c) { return c.group != group; }),

@@ -182,9 +182,10 @@ int paperLevel(const cv::Mat &grey)
 // textcrossing::crossedShare of columns [x0, x1) over the rows beside the pictures printed
 // across them, or 1 when under half of the rows lie beside pictures. A picture is a block of
 // rows, at least a twelfth of the page's height, in which four rows of five are crossed or
-// dark (their brightest under half the paper's grey), with at most rows / 500 rows (one at
-// least) between such rows: print far denser than lines of text, which leave clear rows
-// between them.
+// dark (their brightest under half the paper's grey, or the band about them, a twenty-fifth of
+// the page wide, under three quarters of it on average: a light patch of a picture at the
+// columns themselves), with at most rows / 500 rows (one at least) between such rows: print
+// far denser than lines of text, which leave clear rows between them.
 double crossedBesidePictures(const cv::Mat &grey, int x0, int x1, int paper)
 {
     x0 = std::max(x0, 0);
@@ -194,13 +195,19 @@ double crossedBesidePictures(const cv::Mat &grey, int x0, int x1, int paper)
     if (x1 <= x0 || y1 <= y0)
         return 1.0;
     const int n = y1 - y0;
+    const int reach = std::max(3 * (x1 - x0), grey.cols / 25);
+    const int b0 = std::max(0, x0 - reach);
+    const int b1 = std::min(grey.cols, x1 + reach);
+    cv::Mat bandSums;
+    cv::reduce(grey(cv::Range(y0, y1), cv::Range(b0, b1)), bandSums, 1, cv::REDUCE_SUM, CV_32S);
+    const int darkBand = 3 * paper * (b1 - b0) / 4;
     std::vector<uchar> crossed(static_cast<size_t>(n));
     std::vector<uchar> busy(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         const uchar *g = grey.ptr<uchar>(y0 + i);
         crossed[static_cast<size_t>(i)] = textcrossing::strokeAcross(g + x0, g + x1);
-        busy[static_cast<size_t>(i)]
-            = crossed[static_cast<size_t>(i)] != 0 || 2 * *std::max_element(g + x0, g + x1) < paper;
+        busy[static_cast<size_t>(i)] = crossed[static_cast<size_t>(i)] != 0
+            || 2 * *std::max_element(g + x0, g + x1) < paper || bandSums.at<int>(i) < darkBand;
     }
     const int gap = std::max(1, grey.rows / 500);
     const int least = grey.rows / 12;

@@ -558,8 +558,15 @@ inline Result run(const Case &given, int read = kReading)
         r.code = bookSpreadNoLaser(s.photo, whole, left, right, c.splitPages, info, c.cutMode, 1,
                                    c.isCot);
     }
-    if (r.code != 0)
+    if (r.code != 0) {
+        // A refused case's photo, to see what was refused.
+        if (const char *dump = std::getenv("BOOKGRID_DUMP")) {
+            std::string name = c.name.empty() ? std::string("case") : c.name;
+            std::replace(name.begin(), name.end(), '/', '_');
+            cv::imwrite(std::string(dump) + "/" + name + "_refused.jpg", s.photo);
+        }
         return r;
+    }
     if (c.scene.singlePage || !c.splitPages) {
         // One page: the sheet (or the spread whole) against the sheet's text.
         const cv::Mat &page = c.splitPages ? (left.empty() ? right : left) : whole;
@@ -649,10 +656,12 @@ inline double sizeForFill(double fill)
     return fill / 0.78;
 }
 
-inline std::vector<Case> grid(cv::Size photo = cv::Size(2000, 1500))
+// The grid's spreads; another first seed draws the same classes with other text, desks and
+// clutter (a held-out check).
+inline std::vector<Case> grid(cv::Size photo = cv::Size(2000, 1500), unsigned firstSeed = 400)
 {
     std::vector<Case> cases;
-    unsigned seed = 400;
+    unsigned seed = firstSeed;
     const auto add = [&](const std::string &group, const std::string &name,
                          const realtext::Options &o) -> Case & {
         Case c;

@@ -159,6 +159,14 @@ const OuterCutCase kOuterCuts[] = {
     {"left_bleed_photo",     [] { return bleedPage(true); }, flatpage::Split::Right, false},
     {"right_bleed_photo",    [] { return bleedPage(false); }, flatpage::Split::Left, false},
     {"left_bleed_photo_tilted", [] { return turned(bleedPage(true), -1.5); }, flatpage::Split::Right, false},
+    // Photos whose light patches reach the paper's edge: rows of halftone dots with clear rows
+    // between them at the side's own columns.
+    {"left_bleed_photo_light_edge",  [] { return realtext::page(kPage, true, 14, realtext::Content::BleedPhoto); },
+                             flatpage::Split::Right, false},
+    {"right_bleed_photo_light_edge", [] { return realtext::page(kPage, false, 3, realtext::Content::BleedPhoto); },
+                             flatpage::Split::Left, false},
+    {"left_bleed_light_edge_outer_cut", [] { return realtext::page(kPage, true, 14, realtext::Content::BleedPhoto).colRange(kPage.width * 12 / 100, kPage.width).clone(); },
+                             flatpage::Split::Right, true},
     {"left_bleed_outer_cut", [] { return bleedPage(true).colRange(kPage.width * 12 / 100, kPage.width).clone(); },
                              flatpage::Split::Right, true},
     {"right_bleed_outer_cut", [] { return bleedPage(false).colRange(0, kPage.width * 90 / 100).clone(); },
