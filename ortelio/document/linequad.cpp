@@ -533,6 +533,8 @@ constexpr float kPageStep = 14.0f;
 // fall-off, the facets of a crumpled sheet) and by more where the band crosses a pattern.
 constexpr float kEvenBand = 8.0f;
 
+// Print (a rule) is darker than the paper by this much or more.
+constexpr float kInk = 3.0f * kPageStep;
 // Paper beyond a side within this of the paper inside it, in every channel: the same paper
 // past a line of print; a desk of nearly the paper's shade differs by more.
 constexpr float kSamePaper = 7.0f;
@@ -601,8 +603,16 @@ SideVerdict judgeSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3
         // Paper again a little way out (between lines of print): the side runs along a
         // line of text, not along the page's edge.
         // Or a strip of nearly the paper's shade and the desk right past it: the side runs
-        // along a rule printed a few millimetres inside the paper's edge.
-        for (int depth = 3; depth <= 10; ++depth) {
+        // along a rule printed a few millimetres inside the paper's edge. Right past a dark
+        // rule on the side itself, that strip may narrow to a pixel or two (a crumpled sheet's
+        // edge wanders nearer to the rule).
+        int from = 3;
+        for (int depth = 0; depth <= 2; ++depth) {
+            cv::Vec3f row;
+            if (bandMean(work, p, n, u, depth, depth, &row) && greyOf(row) <= g - kInk)
+                from = depth + 1;
+        }
+        for (int depth = from; depth <= 10; ++depth) {
             cv::Vec3f row;
             if (!bandMean(work, p, n, u, depth, depth, &row))
                 break;

@@ -230,6 +230,27 @@ TEST(DeskGallery, EdgesThatWander)
              { drawnAlone("tiles_a4", 50200) });
 }
 
+Outcome correctQuadAutoOutcome(const Scene &s);
+
+// Crumpled newspaper pages whose table or puzzle is framed by a rule a few millimetres inside
+// the paper's edge: where the sheet crumples the strip of paper beyond the rule narrows to a
+// pixel or two, and a side along the rule took the page 20 px short of its corner (the table
+// on light wood of the moved draw from 94600). Refused or right there; the others are found.
+TEST(DeskGallery, RuleAlongACrumpledEdge)
+{
+    std::vector<Scene> found, along;
+    found.push_back(drawnAlone("table_lightwood_crumpled", 8200));
+    found.push_back(drawnAlone("puzzle_grey_crumpled", 40200));
+    runTable("CorrectQuadAuto, crumpled pages framed near their edge", correctQuadAutoOutcome, 1.0,
+             true, found);
+    for (Scene &s : deskgallery::jittered(94600, "table_lightwood_crumpled")) {
+        s.name += "_moved_94600";
+        along.push_back(std::move(s));
+    }
+    runTable("CorrectQuadAuto, a crumpled table's frame near its edge", correctQuadAutoOutcome, 0.0,
+             true, along);
+}
+
 Outcome correctQuadAutoOutcome(const Scene &s)
 {
     Outcome o;
