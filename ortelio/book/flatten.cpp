@@ -677,8 +677,9 @@ void RoughDetect::flattenPages(PageFlat *pages, int count)
             const int t = graph.add([&pages, &mapped, i, band] {
                 if (!mapped(i))
                     return;
+                // The canvas has no more rows than the page.
                 const int r0 = band * kRemapRows;
-                remapRows(pages[i], r0, std::min(pages[i].H, r0 + kRemapRows));
+                remapRows(pages[i], r0, std::min(pages[i].canvas.rows, r0 + kRemapRows));
             });
             if (band == 0)
                 s.remap = t;
@@ -943,6 +944,16 @@ void RoughDetect::stripLines(PageFlat &p)
         bottom[j] = std::clamp(bottom[j], top[j], H - 1);
     }
 
+    // The canvas is as tall as the page's tallest columns are in the photo (the edges map to
+    // its first row and its last): a page lying flat keeps its proportions, and no column is
+    // stretched into the margin of base the cut leaves above and below the book.
+    std::vector<int> heights(static_cast<size_t>(W));
+    for (int j = 0; j < W; ++j)
+        heights[static_cast<size_t>(j)] = bottom[j] - top[j];
+    const auto tallest = heights.begin() + static_cast<long>(heights.size() * 9 / 10);
+    std::nth_element(heights.begin(), tallest, heights.end());
+    const int canvasRows = std::clamp(*tallest, std::min(H, kMinPageRows), H);
+
     // Extra width per strip from the top edge's slope and the margins over it, clamped to
     // the source columns the strip can take; or, where more, the width the strip's span of
     // the sheet has (SheetSpan).
@@ -980,7 +991,7 @@ void RoughDetect::stripLines(PageFlat &p)
         if (!isLeftPage)
             ex = std::min(ex, static_cast<float>(std::max(0, W - 2 - std::min(i * s, W - 2))));
         if (sheet.known && x1 > x0)
-            ex = std::max(ex, sheet.width(x0, x1, top, bottom, H) * s / (x1 - x0) - s);
+            ex = std::max(ex, sheet.width(x0, x1, top, bottom, canvasRows) * s / (x1 - x0) - s);
         // A page lying flat is as wide as the photo shows it.
         if (p.lyingFlat)
             ex = 0.0f;
@@ -1031,8 +1042,8 @@ void RoughDetect::stripLines(PageFlat &p)
         p.finished = true;
         return;
     }
-    p.canvas = scratch(isLeftPage ? kLeftCanvas : kRightCanvas, H, canvasCols, CV_8UC3);
-    p.value = scratch(isLeftPage ? kValue : kValueRight, H, canvasCols, CV_8UC1);
+    p.canvas = scratch(isLeftPage ? kLeftCanvas : kRightCanvas, canvasRows, canvasCols, CV_8UC3);
+    p.value = scratch(isLeftPage ? kValue : kValueRight, canvasRows, canvasCols, CV_8UC1);
 
     // Strips first, then the canvas: columns that no strip covers are set black, the rest
     // is written by the warps.
@@ -1128,7 +1139,7 @@ void RoughDetect::stripLines(PageFlat &p)
         p.lineStep[k].assign(static_cast<size_t>(canvasCols), 0.0f);
     }
     std::vector<bool> covered(static_cast<size_t>(canvasCols), false);
-    const double h = static_cast<double>(H);
+    const double h = static_cast<double>(canvasRows);
     for (const Strip &job : jobs) {
         const double dx = static_cast<double>(job.target.size() - 1);
         const cv::Point2f to[4] = { { 0.0f, 0.0f },

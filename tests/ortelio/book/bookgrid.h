@@ -73,6 +73,7 @@ struct PageMeasure
     textjudge::Reading program;
     textjudge::Reading rawProgram;
     double printScale = 0.0; // the print's width over the raw half's, 0 where not measured
+    double printHeightScale = 0.0; // and its height over the raw half's
     // The text block's width over its height against the set page's (glyphs squeezed across
     // below 1), and each text column's (0 the left one); 0 where not measured.
     double shape = 0.0;
@@ -266,6 +267,26 @@ inline int printWidth(const cv::Mat &page)
     return first < 0 ? 0 : last - first + 1;
 }
 
+// Rows from the first to the last that hold print (ink in more than 1 % of the middle 80 % of
+// the columns and less than half, rules left out; a shadow or the base at a side is outside
+// them): the text block's height.
+inline int printHeight(const cv::Mat &page)
+{
+    cv::Mat grey;
+    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+    const cv::Mat ink = grey.colRange(page.cols / 10, page.cols - page.cols / 10) < 100;
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < ink.rows; ++y) {
+        const int count = cv::countNonZero(ink.row(y));
+        if (count * 100 > ink.cols && count * 2 < ink.cols) {
+            first = first < 0 ? y : first;
+            last = y;
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
 // The print's width against its height, from the page's own marks: the first to the last
 // rule's rows, and the two justified text columns between the first two rules (each from
 // its first to its last column of ink). Zeros where they are not found.
@@ -347,6 +368,8 @@ inline PageMeasure measurePage(const cv::Mat &page, int innerSide,
     measureSides(page, innerSide, &m);
     if (const int rawWidth = raw.empty() ? 0 : printWidth(raw))
         m.printScale = printWidth(page) / static_cast<double>(rawWidth);
+    if (const int rawHeight = raw.empty() ? 0 : printHeight(raw))
+        m.printHeightScale = printHeight(page) / static_cast<double>(rawHeight);
     if (read) {
         const textjudge::Reading got = textjudge::pageReading(page, set);
         const textjudge::Reading before = textjudge::pageReading(raw, set);

@@ -141,9 +141,15 @@ inline Marks findMarks(const cv::Mat &page, int side)
                 if (g < 0.5 * (paper + ink))
                     outline.emplace_back(x, y);
             }
+        // Or by the hull of that outline, which a square fills whole and a disc by about
+        // pi / 4: on a page turned upright a small square's softened edges spread its ink
+        // past the box, and its fill by ink alone comes near a disc's.
         const cv::Size2f box = cv::minAreaRect(outline).size;
         const double fill = mass / ((box.width + 1.0) * (box.height + 1.0));
-        if (fill > 0.92)
+        std::vector<cv::Point> hull;
+        cv::convexHull(outline, hull);
+        const double hullFill = cv::contourArea(hull) / std::max(1.0f, box.width * box.height);
+        if (fill > 0.92 || (fill > 0.6 && hullFill > 0.89))
             ++m.squares;
         else if (fill > 0.6)
             ++m.discs;

@@ -446,20 +446,23 @@ INSTANTIATE_TEST_SUITE_P(
                       "content/bleed_photo_curl0.3_tilt+1", "content/bleed_photo_curl0.6_tilt-2"),
     gridTestName);
 
-// Books lying flat, split at the gutter's shadow: each page's print as wide as in the photo's
-// half (the strips of a curled page are widened for the sheet's bend; a flat one has none, and
-// widening it stretched its print by 1 to 3 % unevenly, strip by strip).
+// Books lying flat, split at the gutter's shadow: each page's print as wide and as tall as in
+// the photo's half (the strips of a curled page are widened for the sheet's bend; a flat one
+// has none, and widening it stretched its print by 1 to 3 % unevenly, strip by strip; the
+// page's edges taken to the canvas's first and last rows, the cut's margin of base included,
+// stretched it by 2 to 3 % down the page).
 class BookGridFlat : public ::testing::TestWithParam<const char *>
 {
 };
 
-TEST_P(BookGridFlat, PrintKeepsItsWidth)
+TEST_P(BookGridFlat, PrintKeepsItsProportions)
 {
     const bookgrid::Result r = bookgrid::run(gridCase(GetParam()), false);
     ASSERT_TRUE(r.gives()) << "code " << r.code << ", " << r.pages.size() << " pages";
     for (size_t i = 0; i < r.pages.size(); ++i) {
         SCOPED_TRACE("page " + std::to_string(i));
         EXPECT_NEAR(r.pages[i].printScale, 1.0, 0.008);
+        EXPECT_NEAR(r.pages[i].printHeightScale, 1.0, 0.008);
         EXPECT_LE(r.pages[i].rulesWorst, 3.0);
         EXPECT_FALSE(r.pages[i].cutText);
     }
