@@ -354,10 +354,20 @@ protected:
         return (GetParam().moved ? "pages moved, drawn from seed " : "drawn from seed ")
             + std::to_string(GetParam().firstSeed);
     }
-    static std::vector<Scene> scenes()
+    // Drawn once for the cases of a process that judge the same draw; the last draw asked for
+    // is kept.
+    static const std::vector<Scene> &scenes()
     {
-        return GetParam().moved ? deskgallery::jittered(GetParam().firstSeed)
-                                : deskgallery::drawn(GetParam().firstSeed);
+        static Draw kept { 0, false };
+        static std::vector<Scene> keptScenes;
+        const Draw d = GetParam();
+        if (keptScenes.empty() || kept.firstSeed != d.firstSeed || kept.moved != d.moved) {
+            keptScenes.clear();
+            keptScenes
+                = d.moved ? deskgallery::jittered(d.firstSeed) : deskgallery::drawn(d.firstSeed);
+            kept = d;
+        }
+        return keptScenes;
     }
 };
 
@@ -368,7 +378,7 @@ TEST_P(DeskGalleryDraw, FindQuad)
 
 TEST_P(DeskGalleryDraw, FindDocBorders)
 {
-    const std::vector<Scene> drawn = scenes();
+    const std::vector<Scene> &drawn = scenes();
     runTable(("findDOCBorder, scenes " + seedText()).c_str(), findDocBorderOutcome, 0.45, true,
              drawn);
     runTable(("findDOCMultiBorder, scenes " + seedText()).c_str(), findDocMultiBorderOutcome, 0.35,

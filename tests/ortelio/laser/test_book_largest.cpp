@@ -25,10 +25,13 @@ const cv::Size kRefusedSize(12640, 9480); // 119.8 MP
 // What a refusal may add to the peak: nothing of the picture's size.
 constexpr double kRefusalMb = 40.0;
 
-cv::Mat enlarged(const cv::Mat &picture, cv::Size size, bool alpha)
+// A picture the exports work on is enlarged by bicubic interpolation; one they refuse at its
+// size alone only bilinearly (the same spread, in about half the time at 120 MP).
+cv::Mat enlarged(const cv::Mat &picture, cv::Size size, bool alpha,
+                 int interpolation = cv::INTER_CUBIC)
 {
     cv::Mat out;
-    cv::resize(picture, out, size, 0, 0, cv::INTER_CUBIC);
+    cv::resize(picture, out, size, 0, 0, interpolation);
     if (alpha)
         cv::cvtColor(out, out, cv::COLOR_BGR2BGRA);
     return out;
@@ -178,7 +181,8 @@ protected:
 TEST_P(BookPastLargest, RefusedBeforeAllocating)
 {
     {
-        const cv::Mat refused = enlarged(noLaserSpread(), kRefusedSize, GetParam());
+        const cv::Mat refused
+            = enlarged(noLaserSpread(), kRefusedSize, GetParam(), cv::INTER_LINEAR);
         const Result r = noLaser(refused, 1);
         std::printf("bookSpreadNoLaser %dx%d %s: resident %.0f MB before, peak %.0f MB; %s\n",
                     refused.cols, refused.rows, channels(), r.before, r.peak, r.pages().c_str());
@@ -190,7 +194,7 @@ TEST_P(BookPastLargest, RefusedBeforeAllocating)
     const cv::Mat drawn = s.photo, plain = s.plain, laser = s.laser;
     s = laserscene::Scene();
     {
-        const cv::Mat refused = enlarged(drawn, kRefusedSize, GetParam());
+        const cv::Mat refused = enlarged(drawn, kRefusedSize, GetParam(), cv::INTER_LINEAR);
         const Result r = withLaser(refused, plain, laser);
         std::printf("bookSpreadWithLaser %dx%d %s: resident %.0f MB before, peak %.0f MB; %s\n",
                     refused.cols, refused.rows, channels(), r.before, r.peak, r.pages().c_str());
@@ -200,8 +204,8 @@ TEST_P(BookPastLargest, RefusedBeforeAllocating)
     }
     {
         const cv::Mat photo = enlarged(drawn, cv::Size(4608, 3456), GetParam());
-        const cv::Mat p = enlarged(plain, kRefusedSize, GetParam());
-        const cv::Mat l = enlarged(laser, kRefusedSize, GetParam());
+        const cv::Mat p = enlarged(plain, kRefusedSize, GetParam(), cv::INTER_LINEAR);
+        const cv::Mat l = enlarged(laser, kRefusedSize, GetParam(), cv::INTER_LINEAR);
         const Result r = withLaser(photo, p, l);
         std::printf("bookSpreadWithLaser %dx%d %s, frames %dx%d: resident %.0f MB before, peak "
                     "%.0f MB; %s\n",
