@@ -11,7 +11,9 @@
 // (pages and their geometry only, a few times faster); BOOK_GRID_SEED: the first seed (400 by
 // default; another draws the same classes with other text, desks and clutter: a held-out
 // check); BOOKGRID_DUMP: a folder that receives each case's photo, pages, raw halves and set
-// text.
+// text; BOOK_GRID_ENLARGE=8000x6000: each photo enlarged to that size before the call (the
+// laser cases left out), its pages judged scaled back, and the resident peak of each call
+// printed (run one case at a time for it).
 #include "bookgrid.h"
 
 #include <benchmark/benchmark.h>
@@ -105,6 +107,18 @@ void BM_BookGrid(benchmark::State &state)
                                        return c.name.find(match) == std::string::npos;
                                    }),
                     cases.end());
+    if (const char *enlarge = std::getenv("BOOK_GRID_ENLARGE")) {
+        // The photos of the largest cameras: the laser cases, whose frames come from their
+        // own scene, are left out.
+        int cols = 0, rows = 0;
+        if (std::sscanf(enlarge, "%dx%d", &cols, &rows) == 2 && cols > 0 && rows > 0) {
+            cases.erase(std::remove_if(cases.begin(), cases.end(),
+                                       [](const bookgrid::Case &c) { return c.laserType >= 0; }),
+                        cases.end());
+            for (bookgrid::Case &c : cases)
+                c.enlarged = cv::Size(cols, rows);
+        }
+    }
     const char *readEnv = std::getenv("BOOK_GRID_READ");
     const bool read = readEnv == nullptr || std::atoi(readEnv) != 0;
     std::vector<bookgrid::Result> results;
@@ -134,6 +148,9 @@ void BM_BookGrid(benchmark::State &state)
         if (r.pages.empty())
             std::printf("%-36s %4d %5d  (book size %.3f)\n", cases[i].name.c_str(), r.code, 0,
                         r.bookSize);
+        if (!cases[i].enlarged.empty())
+            std::printf("%-36s peak %.0f MB at %dx%d\n", cases[i].name.c_str(), r.peakMb,
+                        cases[i].enlarged.width, cases[i].enlarged.height);
         if (r.laserCode != 99 && r.laserCode != 0)
             std::printf("%-36s laser call %d: %s\n", cases[i].name.c_str(), r.laserCode,
                         r.laserCode == 1 ? "pages from the photo alone" : "no pages");

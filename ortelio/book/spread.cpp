@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -264,6 +265,23 @@ int gutterShadow(const cv::Mat &grey, bool spineRight)
             most = std::max(most, k);
     }
     return most;
+}
+
+// Columns [from, to) of a page as a picture of its own. A whole picture the page owns keeps
+// them in place, packed row after row at its start: no second page-sized picture.
+cv::Mat keepColumns(const cv::Mat &page, int from, int to)
+{
+    if (page.u == nullptr || page.isSubmatrix() || !page.isContinuous() || from < 0
+        || to > page.cols || to <= from)
+        return page.colRange(from, to).clone();
+    const size_t pixel = page.elemSize();
+    const size_t row = static_cast<size_t>(to - from) * pixel;
+    uchar *data = page.data;
+    // Each row lands at or before where it was, so rows taken in order never overwrite one
+    // not yet moved.
+    for (int y = 0; y < page.rows; ++y)
+        std::memmove(data + y * row, page.ptr<uchar>(y) + from * pixel, row);
+    return page.reshape(0, 1).colRange(0, page.rows * (to - from)).reshape(0, page.rows);
 }
 
 // The lighter edge of the gutter's shadow that stays on a page (paper falling from the page's
@@ -1155,6 +1173,9 @@ void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, i
         cv::Mat own;
         cv::cvtColor(pages[side], own, cv::COLOR_BGR2GRAY);
         const int k = gutterShadow(own, side == 0);
+        // Whether the page is a part of another picture (the columns kept are a picture of the
+        // page's own).
+        const bool part = k <= 0 && (pages[side].u == nullptr || pages[side].isSubmatrix());
         const int cols = pages[side].cols;
         if (k <= 0) {
         } else if (side == 0) {
@@ -1164,16 +1185,16 @@ void RoughDetect::splitTwo(cv::Size spreadSize, int spineTop, int spineBottom, i
             page.col(cols - 1)
                 .rowRange(page.rows - marks, page.rows)
                 .copyTo(page.col(cols - 1 - k).rowRange(page.rows - marks, page.rows));
-            pages[side] = page.colRange(0, cols - k).clone(); // a picture of its own
+            pages[side] = keepColumns(page, 0, cols - k);
             greys[side] = greys[side].colRange(0, cols - k);
         } else {
-            pages[side] = pages[side].colRange(k, cols).clone();
+            pages[side] = keepColumns(pages[side], k, cols);
             greys[side] = greys[side].colRange(k, cols);
         }
         // What stays of the shadow is lifted on the page only (the checks read it as it was),
-        // on a picture of its own.
+        // on a picture of its own: a page that is a part of another picture is copied first.
         liftGutterRamp(pages[side], side == 0 ? own.colRange(0, cols - k) : own.colRange(k, cols),
-                       side == 0, k <= 0);
+                       side == 0, part);
     }
     const bool checkBlank = blankCheck == 1 && pageInfo != nullptr;
     const cv::Mat &left = pages[0];

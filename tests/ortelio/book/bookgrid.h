@@ -12,6 +12,7 @@
 // bench_book_grid runs the grid.
 #pragma once
 
+#include "../largestpicture.h"
 #include "../laser/laserscene.h"
 #include "realtext.h"
 #include "textjudge.h"
@@ -51,6 +52,9 @@ struct Case
     bool inFrame = true;
     // The book runs off the frame on purpose: no page can be whole, a refusal is right.
     bool offFrame = false;
+    // The framed photo enlarged to this size (bicubic) before the call, as the largest
+    // cameras would take it; its pages are judged scaled back to the photo's size.
+    cv::Size enlarged;
 };
 
 // How much of Tesseract a case runs: none, the pages and raw halves read as they are, or also
@@ -88,6 +92,7 @@ struct Result
     std::vector<PageMeasure> pages;
     bool offFrame = false;
     double bookSize = 1.0; // the scene's book size, after framing
+    double peakMb = 0.0; // the process's resident peak during an enlarged case's call
     bool gives() const { return code == 0 && static_cast<int>(pages.size()) == pagesWanted; }
     // What the user should get: pages, or a refusal for a book off the frame.
     bool right() const { return offFrame ? code != 0 : gives(); }
@@ -576,10 +581,24 @@ inline Result run(const Case &given, int read = kReading)
         return r;
     }
     const realtext::Scene s = realtext::make(c.scene);
-    {
+    if (c.enlarged.empty()) {
         std::lock_guard<std::mutex> lock(libraryLock());
         r.code = bookSpreadNoLaser(s.photo, whole, left, right, c.splitPages, info, c.cutMode, 1,
                                    c.isCot);
+    } else {
+        cv::Mat photo;
+        cv::resize(s.photo, photo, c.enlarged, 0, 0, cv::INTER_CUBIC);
+        {
+            std::lock_guard<std::mutex> lock(libraryLock());
+            largest::resetPeak();
+            r.code = bookSpreadNoLaser(photo, whole, left, right, c.splitPages, info, c.cutMode, 1,
+                                       c.isCot);
+            r.peakMb = largest::statusMb("VmHWM:");
+        }
+        const double back = static_cast<double>(s.photo.cols) / photo.cols;
+        for (cv::Mat *page : { &whole, &left, &right })
+            if (!page->empty())
+                cv::resize(cv::Mat(*page), *page, cv::Size(), back, back, cv::INTER_AREA);
     }
     if (r.code != 0) {
         // A refused case's photo, to see what was refused.
