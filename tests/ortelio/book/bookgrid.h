@@ -536,6 +536,18 @@ inline void dumpText(const std::string &path, const std::vector<std::string> &li
     }
 }
 
+// The folder BOOKGRID_DUMP names and the case's name ('/' as '_'), the start of its dumped
+// files' paths; empty when nothing is dumped.
+inline std::string dumpPrefix(const Case &c)
+{
+    const char *dump = std::getenv("BOOKGRID_DUMP");
+    if (dump == nullptr)
+        return {};
+    std::string name = c.name.empty() ? std::string("case") : c.name;
+    std::replace(name.begin(), name.end(), '/', '_');
+    return std::string(dump) + "/" + name;
+}
+
 // Runs one case; read: measure text accuracy too (a Reading; Tesseract, about a second a page
 // read as it is).
 inline Result run(const Case &given, int read = kReading)
@@ -560,10 +572,7 @@ inline Result run(const Case &given, int read = kReading)
         }
         if (r.code != 0)
             return r;
-        if (const char *dump = std::getenv("BOOKGRID_DUMP")) {
-            std::string name = c.name.empty() ? std::string("case") : c.name;
-            std::replace(name.begin(), name.end(), '/', '_');
-            const std::string at = std::string(dump) + "/" + name;
+        if (const std::string at = dumpPrefix(c); !at.empty()) {
             cv::imwrite(at + "_left.png", left);
             cv::imwrite(at + "_right.png", right);
             cv::imwrite(at + "_rawleft.png", laserRawHalf(s, 0));
@@ -602,10 +611,8 @@ inline Result run(const Case &given, int read = kReading)
     }
     if (r.code != 0) {
         // A refused case's photo, to see what was refused.
-        if (const char *dump = std::getenv("BOOKGRID_DUMP")) {
-            std::string name = c.name.empty() ? std::string("case") : c.name;
-            std::replace(name.begin(), name.end(), '/', '_');
-            cv::imwrite(std::string(dump) + "/" + name + "_refused.jpg", s.photo);
+        if (const std::string at = dumpPrefix(c); !at.empty()) {
+            cv::imwrite(at + "_refused.jpg", s.photo);
         }
         return r;
     }
@@ -616,10 +623,7 @@ inline Result run(const Case &given, int read = kReading)
             return r;
         if (c.scene.singlePage) {
             const cv::Mat raw = textjudge::rawHalf(s, c.scene, 1);
-            if (const char *dump = std::getenv("BOOKGRID_DUMP")) {
-                std::string name = c.name.empty() ? std::string("case") : c.name;
-                std::replace(name.begin(), name.end(), '/', '_');
-                const std::string at = std::string(dump) + "/" + name;
+            if (const std::string at = dumpPrefix(c); !at.empty()) {
                 cv::imwrite(at + "_photo.jpg", s.photo);
                 cv::imwrite(at + "_page.png", page);
                 cv::imwrite(at + "_raw.png", raw);
@@ -635,11 +639,8 @@ inline Result run(const Case &given, int read = kReading)
             r.pages.push_back(PageMeasure()); // a sheet split in two: a page too many
         return r;
     }
-    if (const char *dump = std::getenv("BOOKGRID_DUMP")) {
+    if (const std::string at = dumpPrefix(c); !at.empty()) {
         // Each case's photo, pages and raw halves, named after the case.
-        std::string name = c.name.empty() ? std::string("case") : c.name;
-        std::replace(name.begin(), name.end(), '/', '_');
-        const std::string at = std::string(dump) + "/" + name;
         cv::imwrite(at + "_photo.jpg", s.photo);
         cv::imwrite(at + "_left.png", left);
         cv::imwrite(at + "_right.png", right);
