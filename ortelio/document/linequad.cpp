@@ -1144,6 +1144,28 @@ int oddSide(const cv::Vec3f *beyond, bool byMean = false)
     return -1;
 }
 
+// The side of K beyond which lies something else than the desk beyond the three others, or -1:
+// print on paper (a grid's cells past a rule across a puzzle: patterned, nearer the paper than
+// the plain desk the others agree on), or one even colour where the others lie on a cloth's
+// pattern (a card's band on checks of its colour).
+int sideOffTheDesk(const cv::Vec3f *beyond, const cv::Vec3f *paper, const bool *patterned)
+{
+    for (int i = 0; i < 4; ++i) {
+        const int a = (i + 1) % 4, b = (i + 2) % 4, c = (i + 3) % 4;
+        if (patterned[i] && !patterned[a] && !patterned[b] && !patterned[c]
+            && apartOf(beyond[a], beyond[b]) <= 40.0f && apartOf(beyond[b], beyond[c]) <= 40.0f
+            && apartOf(beyond[a], beyond[c]) <= 40.0f) {
+            const cv::Vec3f desk = (beyond[a] + beyond[b] + beyond[c]) / 3.0f;
+            if (apartOf(beyond[i], desk) > 40.0f
+                && apartOf(beyond[i], paper[i]) < apartOf(beyond[i], desk))
+                return i;
+        }
+        if (!patterned[i] && patterned[a] && patterned[b] && patterned[c])
+            return i;
+    }
+    return -1;
+}
+
 // Paper this far (work pixels) past a corner along a side: the page's corner lies out there
 // (at least 15 pixels off at 1920 x 1080).
 constexpr int kPastCornerFrom = 5, kPastCornerTo = 9;
@@ -1307,8 +1329,8 @@ Outline judgePage(const cv::Mat &work, const cv::Point2f *K, int unjudged = -1, 
             return Outline::NoPage;
     }
     // Paper is lighter than the desk beyond most of its sides; a photo or a dark panel
-    // printed on a page is darker than the paper round it.
-    if (darker > 1)
+    // printed on a page is darker than the paper round it. The desk lies beyond every side.
+    if (darker > 1 || (unjudged < 0 && sideOffTheDesk(beyond, paper, patterned) >= 0))
         return Outline::NoPage;
     if (unjudged >= 0 && !bowedSide(work, K, unjudged, beyond)) {
         return Outline::NoPage;
@@ -1534,6 +1556,51 @@ namespace {
 
 enum class Found { Page, NotAPage, Nothing };
 
+// Whether side cut of page K has the desk beyond it: what lies beyond the side opposite to it,
+// not the paper (a rule across a puzzle's grid has the grid's cells beyond it).
+bool deskBeyond(const cv::Mat &work, const cv::Point2f *K, int cut)
+{
+    cv::Vec3f beyond, paper, desk;
+    return judgeSide(work, K, cut, &beyond, &paper) == SideVerdict::Edge
+        && judgeSide(work, K, (cut + 2) % 4, &desk) != SideVerdict::NoEdge
+        && apartOf(beyond, desk) <= 40.0f && apartOf(beyond, desk) < apartOf(beyond, paper);
+}
+
+// Whether a line crosses K from one side to the opposite one, about along the other two, and
+// parts it into two pages with the desk between them (beyond the line from one of them): two
+// pages side by side whose tops and bottoms lie in line (each side's line runs on across the
+// other page, so neither closes on its own).
+bool twoInLine(const cv::Mat &work, const std::vector<Line> &lines, const cv::Point2f *K)
+{
+    const float sin10 = std::sin(10.0f * static_cast<float>(CV_PI) / 180.0f);
+    for (int s = 0; s < 2; ++s) {
+        // The cut runs from side s to side s + 2, along sides s + 1 and s + 3.
+        const cv::Point2f a0 = K[s], a1 = K[s + 1], b0 = K[(s + 2) % 4], b1 = K[(s + 3) % 4];
+        cv::Point2f along = a1 - b0;
+        along /= std::sqrt(along.dot(along));
+        for (const Line &l : lines) {
+            if (std::fabs(cross(l.u, along)) > sin10)
+                continue;
+            const float dl0 = cross(a1 - a0, l.u), dl1 = cross(b1 - b0, l.u);
+            if (std::fabs(dl0) < 1e-3f || std::fabs(dl1) < 1e-3f)
+                continue;
+            // Where the line meets the two sides, as shares of them.
+            const float ta = cross(l.p - a0, l.u) / dl0, tb = cross(l.p - b0, l.u) / dl1;
+            if (ta < 0.25f || ta > 0.75f || tb < 0.25f || tb > 0.75f)
+                continue;
+            const cv::Point2f x = a0 + (a1 - a0) * ta, y = b0 + (b1 - b0) * tb;
+            if (sideCover(l, x, y) < 0.5f)
+                continue;
+            const cv::Point2f first[4] = { a0, x, y, b1 }, second[4] = { x, a1, b0, y };
+            if (judgePage(work, first) != Outline::NoPage
+                && judgePage(work, second) != Outline::NoPage
+                && (deskBeyond(work, first, 1) || deskBeyond(work, second, 3)))
+                return true;
+        }
+    }
+    return false;
+}
+
 // The page closed by lines in the BGR work picture (grey: its grey), or whether outlines of
 // pages were seen that are not one page (two side by side, a card's band), or nothing.
 Found pageOfLines(const cv::Mat &work, const cv::Mat &grey, const std::vector<Line> &lines,
@@ -1634,7 +1701,7 @@ Found pageOfLines(const cv::Mat &work, const cv::Mat &grey, const std::vector<Li
     for (const Candidate &c : pages) {
         // Each of two pages side by side has the other beyond one side: no page of its own,
         // but the two still tell that what holds them is no page.
-        if (holdsTwo(c, outlines))
+        if (holdsTwo(c, outlines) || twoInLine(work, lines, c.K))
             continue;
         // Of the pages about the same as it that hold it, the outermost: a side on a rule
         // printed near the paper's edge (where a crumpled sheet brings it nearer) has the

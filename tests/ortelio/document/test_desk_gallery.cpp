@@ -251,6 +251,31 @@ TEST(DeskGallery, RuleAlongACrumpledEdge)
              true, along);
 }
 
+// Pages moved and turned further that were given wrong, one of each kind (the moved draw from
+// 95700), refused or right: two pages on the floral cloth whose tops and bottoms lie in line,
+// 33 px apart, taken as one (576 px off); a crumpled crossword on the grey desk closed by a
+// rule across its grid, the grid's cells beyond that side (489 px off); a card on the cloth of
+// card-sized checks closed below its blue band, which lies on blue checks (92 px off). And the
+// crossword on the check cloth of the moved draw from 90200, whose grid's rules cross it from
+// side to side, is still found whole.
+TEST(DeskGallery, PaperOrBandPastASide)
+{
+    std::vector<Scene> wrongBefore, found;
+    for (const char *recipe : { "two_floral", "puzzle_grey_crumpled", "tiles_card" })
+        for (Scene &s : deskgallery::jittered(95700, recipe)) {
+            s.name += "_moved_95700";
+            wrongBefore.push_back(std::move(s));
+        }
+    runTable("CorrectQuadAuto, paper or a band past a side", correctQuadAutoOutcome, 0.0, true,
+             wrongBefore);
+    for (Scene &s : deskgallery::jittered(90200, "puzzle_check")) {
+        s.name += "_moved_90200";
+        found.push_back(std::move(s));
+    }
+    runTable("CorrectQuadAuto, a grid's rules across the page", correctQuadAutoOutcome, 1.0, true,
+             found);
+}
+
 Outcome correctQuadAutoOutcome(const Scene &s)
 {
     Outcome o;
