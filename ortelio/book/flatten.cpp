@@ -189,23 +189,30 @@ void centredMedian(Profile &C, int w)
     }
 }
 
-// Four steady columns in a row near an end carry their level out to that end.
-void repairEnds(Profile &C, int e)
+// The first four steady columns in a row near an end carry their level out to that end. At
+// the spine's end only if they lie about level (2 rows a column or less): an edge running
+// steeply into the gutter (a page standing up from it rises 3 or 4 rows a column) keeps its
+// trace there, as its level carried on would lay the dip's last columns flat, below the paper.
+void repairEnds(Profile &C, int e, bool spineRight)
 {
+    constexpr int kStep = 3; // rows between steady columns
+    constexpr int kLevel = 8; // rows over a run of steady columns at the spine's end
     const int W = static_cast<int>(C.size());
     int steady = 0;
     for (int j = 0; j < e && j + 1 < W; ++j) {
-        steady = (C[j] > 0 && std::abs(C[j] - C[j + 1]) <= 3) ? steady + 1 : 0;
+        steady = (C[j] > 0 && std::abs(C[j] - C[j + 1]) <= kStep) ? steady + 1 : 0;
         if (steady == 4) {
-            std::fill(C.begin(), C.begin() + j, C[j]);
+            if (spineRight || std::abs(C[j + 1] - C[j - 3]) <= kLevel)
+                std::fill(C.begin(), C.begin() + j, C[j]);
             break;
         }
     }
     steady = 0;
     for (int x = W - 1; x > W - 1 - e && x > 0; --x) {
-        steady = (C[x] > 0 && std::abs(C[x] - C[x - 1]) <= 3) ? steady + 1 : 0;
+        steady = (C[x] > 0 && std::abs(C[x] - C[x - 1]) <= kStep) ? steady + 1 : 0;
         if (steady == 4) {
-            std::fill(C.begin() + x, C.end(), C[x - 1]);
+            if (!spineRight || std::abs(C[x - 1] - C[x + 3]) <= kLevel)
+                std::fill(C.begin() + x, C.end(), C[x - 1]);
             break;
         }
     }
@@ -800,7 +807,7 @@ void RoughDetect::smoothTrace(Profile &C, bool bottom, bool isLeft, int cutMode,
 {
     const int W = static_cast<int>(C.size());
     const int e = static_cast<int>(0.1 * W);
-    repairEnds(C, e);
+    repairEnds(C, e, isLeft);
     edgeMean(C, e, sum, count);
     if (*count < W / 5 || *count <= 0)
         return; // the page fails in stripLines

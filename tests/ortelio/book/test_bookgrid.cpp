@@ -349,10 +349,15 @@ std::string gridTestName(const ::testing::TestParamInfo<const char *> &i)
     return name;
 }
 
+// "name@seed": the case of the grid drawn from that first seed (a held-out draw).
 bookgrid::Case gridCase(const std::string &name)
 {
-    for (const bookgrid::Case &c : bookgrid::grid())
-        if (c.name == name)
+    const size_t at = name.find('@');
+    const std::string own = name.substr(0, at);
+    const unsigned firstSeed
+        = at == std::string::npos ? 400u : static_cast<unsigned>(std::stoul(name.substr(at + 1)));
+    for (const bookgrid::Case &c : bookgrid::grid(cv::Size(2000, 1500), firstSeed))
+        if (c.name == own)
             return c;
     ADD_FAILURE() << "no grid case " << name;
     return base();
@@ -420,7 +425,9 @@ TEST_P(BookGrid, PagesStraightAndClean)
 // their outer edge (the trim took it for the base and cut the text beside it). Each gives its
 // pages, straight to their sides (a page standing up from the gutter had its rules bent by
 // up to 6.7 px where its steep edges were traced a column off), and no page holds print cut
-// off or anything dark along a side.
+// off or anything dark along a side. From a held-out draw: a page standing up from the gutter
+// of a book turned by 4 degrees, whose bottom edge rises 3 to 4 rows a column into the
+// gutter (its last columns were laid level, base inside the page's spine side, refused).
 class BookGridSides : public ::testing::TestWithParam<const char *>
 {
 };
@@ -443,7 +450,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "curl/curl0.6_tilt+4", "edge/card_fill0.92", "curl/curl0.9_tilt+0",
                       "curl/curl1.2_tilt+4", "fill/fill0.95_curl0.8_tilt-3",
                       "edge/band_fill0.70_curl0.0", "content/bleed_photo_curl0.1_tilt+0",
-                      "content/bleed_photo_curl0.3_tilt+1", "content/bleed_photo_curl0.6_tilt-2"),
+                      "content/bleed_photo_curl0.3_tilt+1", "content/bleed_photo_curl0.6_tilt-2",
+                      "curl/curl1.2_tilt-4@9001"),
     gridTestName);
 
 // Books lying flat, split at the gutter's shadow: each page's print as wide and as tall as in
