@@ -1053,10 +1053,15 @@ void threeSided(const cv::Mat &work, const std::vector<Line> &lines,
 
 namespace {
 
+// Just past a paper's edge the desk may lie in its contact shadow: darker than the desk, by up
+// to this much grey, but far lighter than print.
+constexpr float kShadowDepth = 55.0f;
+
 // Whether side i of K (its chord) closes a sheet curled along it: at every sample along the
 // chord the paper's edge lies near it, bowed a little way out or in, paper on its inner side
-// and desk like that beyond the other sides (their colours in beyond) on its outer. A line of
-// print across the page has paper beyond it for far longer.
+// and desk like that beyond the other sides (their colours in beyond) on its outer, in the
+// paper's shadow right at the edge. A line of print across the page has paper beyond it for
+// far longer.
 bool bowedSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3f *beyond)
 {
     const cv::Point2f a = K[i], b = K[(i + 1) % 4];
@@ -1085,6 +1090,10 @@ bool bowedSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3f *beyo
             || (step >= -30.0f
                 && std::max({ std::fabs(off[0]), std::fabs(off[1]), std::fabs(off[2]) }) >= 40.0f);
     };
+    auto shadowLike = [&](const cv::Vec3f &v) {
+        const float step = greyOf(v) - greyOf(desk);
+        return deskLike(v) || (step <= 0.0f && step >= -kShadowDepth);
+    };
     const int reach = std::max(4, static_cast<int>(0.05f * length));
     const int count = std::clamp(static_cast<int>(length / 4.0f), 12, 60);
     int valid = 0, edged = 0;
@@ -1101,10 +1110,11 @@ bool bowedSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3f *beyo
         if (static_cast<int>(rows.size()) < 2 * reach + 10)
             continue;
         ++valid;
-        // rows[j] is at t = j - reach - 3: paper at t - 2 and t - 3, desk at t to t + 3.
+        // rows[j] is at t = j - reach - 3: paper at t - 2 and t - 3, desk or its shadow at t
+        // and t + 1, desk at t + 2 or t + 3.
         for (int j = 3; j + 3 < static_cast<int>(rows.size()) && j - reach - 3 <= reach; ++j) {
-            if (paperLike(rows[j - 2]) && paperLike(rows[j - 3]) && deskLike(rows[j])
-                && deskLike(rows[j + 1]) && deskLike(rows[j + 3])) {
+            if (paperLike(rows[j - 2]) && paperLike(rows[j - 3]) && shadowLike(rows[j])
+                && shadowLike(rows[j + 1]) && (deskLike(rows[j + 2]) || deskLike(rows[j + 3]))) {
                 ++edged;
                 break;
             }
@@ -1117,6 +1127,10 @@ bool bowedSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3f *beyo
 }
 
 enum class Outline { NoPage, Page, OddSide };
+
+// How much the two straight sides that end at a curled side's chord may differ in length: a
+// page tilted towards one of them shows it shorter.
+constexpr float kCurledSides = 0.1f;
 
 // Whether K's sides are a page's edges; OddSide when they are but one of them has something
 // else beyond it than the other three (a card's coloured band, or another page beside it).
@@ -1217,6 +1231,67 @@ bool pastCorner(cv::Point2f c, cv::Point2f from, cv::Point2f centre, cv::Point2f
     if (n->dot(centre - c) < 0.0f)
         *n = -*n;
     return true;
+}
+
+// The step in the smoothed grey picture across the course through p (n: across, towards the
+// inside; e: along), the three pixels inside less the three outside; false where it leaves
+// the picture.
+bool stepAcross(const cv::Mat &smooth, cv::Point2f p, cv::Point2f n, cv::Point2f e, float *step)
+{
+    float in = 0.0f, out = 0.0f;
+    for (int o = 2; o <= 4; ++o) {
+        for (int t = -1; t <= 1; ++t) {
+            const cv::Point2f along = e * static_cast<float>(t);
+            const cv::Point2f q0 = p + n * static_cast<float>(o) + along,
+                              q1 = p - n * static_cast<float>(o) + along;
+            if (std::min({ q0.x, q0.y, q1.x, q1.y }) < 1.0f
+                || std::max(q0.x, q1.x) >= smooth.cols - 2.0f
+                || std::max(q0.y, q1.y) >= smooth.rows - 2.0f)
+                return false;
+            in += greyAt(smooth, q0);
+            out += greyAt(smooth, q1);
+        }
+    }
+    *step = (in - out) / 9.0f;
+    return true;
+}
+
+// Before and past a corner along a side, from this far to that (work pixels).
+constexpr int kEdgeOnFrom = 5, kEdgeOnTo = 16;
+// The share of a side's step before its end that shows its edge going on past the end.
+constexpr float kEdgeOnShare = 0.55f;
+
+// Whether the edge of a straight side that ends at an end of side i of K (the chord closing a
+// curled side) goes on past that end along the side's course, stepping the same way and by
+// over half as much as just before the end, at most places from a little past it: the side's
+// line ended where the paper darkened towards the desk's grey, short of the page's corner, and
+// the chord runs across the print (a curled sheet on a white desk). Past a corner lies the desk,
+// in the paper's shadow if anything: darker on the inside.
+bool edgePastChord(const cv::Mat &smooth, const cv::Point2f *K, int i)
+{
+    const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
+    constexpr int kPlaces = kEdgeOnTo - kEdgeOnFrom + 1;
+    for (int end = 0; end < 2; ++end) {
+        const cv::Point2f c = K[(i + end) % 4];
+        cv::Point2f e, n;
+        if (!pastCorner(c, end == 0 ? K[(i + 3) % 4] : K[(i + 2) % 4], centre, &e, &n))
+            continue;
+        float before = 0.0f, step = 0.0f;
+        for (int t = kEdgeOnFrom; t <= kEdgeOnTo; ++t)
+            before += stepAcross(smooth, c - e * static_cast<float>(t), n, e, &step) ? step : 0.0f;
+        before /= kPlaces;
+        const float way = before < 0.0f ? -1.0f : 1.0f;
+        const float need = std::max(kFaintStep, kEdgeOnShare * std::fabs(before));
+        int edged = 0;
+        for (int t = kEdgeOnFrom; t <= kEdgeOnTo; ++t)
+            edged += stepAcross(smooth, c + e * static_cast<float>(t), n, e, &step)
+                    && way * step >= need
+                ? 1
+                : 0;
+        if (2 * edged > kPlaces)
+            return true;
+    }
+    return false;
 }
 
 // Whether the paper runs on past an end of side i of K, the chord closing a curled side, along
@@ -1728,16 +1803,21 @@ Found pageOfLines(const cv::Mat &work, const cv::Mat &grey, const std::vector<Li
     if (!outlines.empty())
         return Found::NotAPage;
     // A sheet curled along one side: that side bows away from the chord between its corners,
-    // where the three straight sides end, about equally far along the two opposite ones.
+    // where the three straight sides end, about equally far along the two opposite ones (as
+    // far as the page's tilt lets them differ), and where their edges end.
     std::vector<Candidate> curled;
     threeSided(work, lines, pairs, &curled);
+    cv::Mat smooth;
+    if (!curled.empty())
+        cv::GaussianBlur(grey, smooth, cv::Size(5, 5), 1.2);
     std::sort(curled.begin(), curled.end(),
               [](const Candidate &x, const Candidate &y) { return x.score > y.score; });
     for (std::size_t k = 0; k < curled.size() && k < 20; ++k) {
         const Candidate &c = curled[k];
         const float da = static_cast<float>(cv::norm(c.K[1] - c.K[0]));
         const float db = static_cast<float>(cv::norm(c.K[2] - c.K[3]));
-        if (std::fabs(da - db) > 0.06f * std::max(da, db) || softSides(grey, c.K, 1)
+        if (std::fabs(da - db) > kCurledSides * std::max(da, db) || softSides(grey, c.K, 1)
+            || edgePastChord(smooth, c.K, 1)
             || judgePage(work, c.K, 1, c.unmeasured) != Outline::Page)
             continue;
         std::copy(c.K, c.K + 4, corners);

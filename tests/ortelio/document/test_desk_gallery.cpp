@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -274,6 +275,32 @@ TEST(DeskGallery, PaperOrBandPastASide)
     }
     runTable("CorrectQuadAuto, a grid's rules across the page", correctQuadAutoOutcome, 1.0, true,
              found);
+}
+
+// Sheets curled along their lower side: it bows out between the corners and the paper darkens
+// towards it, so the straight sides' lines end where the paper's shade meets the desk's and the
+// bowed side is closed by the chord between the corners. On light wood the desk just past the
+// bowed edge lies in the paper's shadow, and a page tilted towards one side shows the two
+// straight sides up to a tenth apart in length: found. On the white desk the sides' lines end
+// well above the curl, where the paper is still lighter than the desk, and their edges go on
+// past that chord across the print: refused or right (226 to 250 px off when taken).
+TEST(DeskGallery, CurledSheets)
+{
+    std::vector<Scene> found, white;
+    for (int firstSeed : { 10200, 20200 })
+        found.push_back(drawnAlone("curled_lightwood", firstSeed));
+    const std::pair<const char *, int> moved[]
+        = { { "curled_lightwood", 95700 }, { "curled_greenmat", 90200 } };
+    for (const auto &[recipe, firstSeed] : moved)
+        for (Scene &s : deskgallery::jittered(firstSeed, recipe)) {
+            s.name += "_moved_" + std::to_string(firstSeed);
+            found.push_back(std::move(s));
+        }
+    runTable("CorrectQuadAuto, curled sheets", correctQuadAutoOutcome, 1.0, true, found);
+    for (int firstSeed : { 11200, 13200, 20200, 50200 })
+        white.push_back(drawnAlone("curled_white", firstSeed));
+    runTable("CorrectQuadAuto, curled sheets on the white desk", correctQuadAutoOutcome, 0.0, true,
+             white);
 }
 
 Outcome correctQuadAutoOutcome(const Scene &s)
