@@ -1294,6 +1294,101 @@ bool edgePastChord(const cv::Mat &smooth, const cv::Point2f *K, int i)
     return false;
 }
 
+// A line beside the desk this much darker than the desk: the paper's contact shadow. Gaps
+// (pixels) over which an edge is followed.
+constexpr float kContactLine = 4.0f;
+constexpr int kFollowGap = 6;
+// How far past the chord's end, as a share of the side so far, an edge is followed.
+constexpr float kFollowFar = 0.6f;
+
+// Where the edge of the straight side that ends at corner c (coming from "from") ends when
+// followed on past c while it steps across the course either way or shows the dark line of the
+// paper's shadow beside the desk, over gaps of up to kFollowGap pixels (where the paper's grey
+// crosses the desk's) and no farther than limit.
+cv::Point2f edgeEnd(const cv::Mat &smooth, cv::Point2f c, cv::Point2f from, cv::Point2f centre,
+                    float limit)
+{
+    cv::Point2f e, n;
+    if (!pastCorner(c, from, centre, &e, &n))
+        return c;
+    int last = 0;
+    for (int t = 1, gap = 0; t <= limit && gap <= kFollowGap; ++t) {
+        const cv::Point2f p = c + e * static_cast<float>(t);
+        float step = 0.0f;
+        if (!stepAcross(smooth, p, n, e, &step))
+            break;
+        const float line
+            = std::min({ greyAt(smooth, p - n), greyAt(smooth, p), greyAt(smooth, p + n) });
+        float out = 0.0f;
+        for (int o = 2; o <= 4; ++o)
+            out += greyAt(smooth, p - n * static_cast<float>(o)) / 3.0f;
+        if (std::fabs(step) >= kFaintStep || line <= out - kContactLine) {
+            last = t;
+            gap = 0;
+        } else {
+            ++gap;
+        }
+    }
+    return c + e * static_cast<float>(last);
+}
+
+// Whether side i of K closes a sheet curled along it whose paper darkens below the desk's grey
+// (desk) as it curls: along the chord, near it, the grey steps up from the paper to the desk,
+// the step's place moving smoothly and meeting the chord at its ends, with the desk beyond.
+bool darkBowedSide(const cv::Mat &smooth, const cv::Point2f *K, int i, float desk)
+{
+    const cv::Point2f a = K[i], b = K[(i + 1) % 4];
+    const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
+    const cv::Point2f d = b - a;
+    const float length = std::sqrt(d.dot(d));
+    if (!(length >= 8.0f))
+        return false;
+    const cv::Point2f u = d / length;
+    cv::Point2f n(u.y, -u.x); // inwards
+    if (n.dot(centre - (a + b) * 0.5f) < 0.0f)
+        n = -n;
+    constexpr int kNone = 1 << 20;
+    const int reach = std::max(4, static_cast<int>(0.05f * length));
+    const int count = std::clamp(static_cast<int>(length / 4.0f), 12, 60);
+    std::vector<int> at(count, kNone);
+    int edged = 0;
+    for (int k = 0; k < count; ++k) {
+        const cv::Point2f p = a + d * (0.04f + 0.92f * k / (count - 1));
+        float best = -kFaintStep;
+        for (int o = -reach; o <= reach; ++o) {
+            const cv::Point2f q = p - n * static_cast<float>(o);
+            float step = 0.0f;
+            if (!stepAcross(smooth, q, n, u, &step) || step > best)
+                continue;
+            float beyond = 0.0f;
+            bool inside = true;
+            for (int f = 6; f <= 9 && inside; ++f) {
+                const cv::Point2f r = q - n * static_cast<float>(f);
+                inside = r.x >= 1.0f && r.y >= 1.0f && r.x < smooth.cols - 2.0f
+                    && r.y < smooth.rows - 2.0f;
+                beyond += inside ? greyAt(smooth, r) / 4.0f : 0.0f;
+            }
+            if (inside && std::fabs(beyond - desk) <= kPageStep) {
+                best = step;
+                at[k] = o;
+            }
+        }
+        edged += at[k] < kNone ? 1 : 0;
+    }
+    int smoothPlaces = 0;
+    for (int k = 1; k < count; ++k)
+        smoothPlaces += at[k] < kNone && at[k - 1] < kNone && std::abs(at[k] - at[k - 1]) <= 2;
+    // The edge meets the chord near both ends (the first found of the three samples there).
+    auto meets = [&](int from, int way) {
+        for (int k = from, seen = 0; seen < 3; k += way, ++seen)
+            if (at[k] < kNone)
+                return std::abs(at[k]) <= 2;
+        return false;
+    };
+    return 10 * edged >= 8 * count && 10 * smoothPlaces >= 7 * (count - 1) && meets(0, 1)
+        && meets(count - 1, -1);
+}
+
 // Whether the paper runs on past an end of side i of K, the chord closing a curled side, along
 // the straight side that ends there: just inside that side's course, a few pixels past the
 // corner, the paper rather than the desk. Then the straight side's segments broke off short
@@ -1388,8 +1483,10 @@ bool paperPastCorner(const cv::Mat &work, const cv::Point2f *K, int j, const cv:
 // else beyond it than the other three (a card's coloured band, or another page beside it).
 // unmeasured: bit i set where side i's line was measured over a short part of it only; such a
 // side needs a desk beyond it without a pattern.
-Outline judgePage(const cv::Mat &work, const cv::Point2f *K, int unjudged = -1, int unmeasured = 0)
+Outline judgePage(const cv::Mat &work, const cv::Point2f *K, int unjudged = -1, int unmeasured = 0,
+                  const cv::Mat *smooth = nullptr)
 {
+    bool dark = false;
     int darker = 0;
     cv::Vec3f beyond[4], paper[4];
     bool patterned[4] = { false, false, false, false };
@@ -1408,12 +1505,22 @@ Outline judgePage(const cv::Mat &work, const cv::Point2f *K, int unjudged = -1, 
     if (darker > 1 || (unjudged < 0 && sideOffTheDesk(beyond, paper, patterned) >= 0))
         return Outline::NoPage;
     if (unjudged >= 0 && !bowedSide(work, K, unjudged, beyond)) {
-        return Outline::NoPage;
+        // Or paper darkened below the desk's grey where it curls (a white desk): its corners
+        // lie where the straight sides' edges end, in the paper's shade.
+        cv::Vec3f desk(0, 0, 0);
+        for (int k = 1; k <= 3; ++k)
+            desk += beyond[(unjudged + k) % 4] / 3.0f;
+        if (!smooth || !darkBowedSide(*smooth, K, unjudged, greyOf(desk)))
+            return Outline::NoPage;
+        beyond[unjudged] = desk;
+        dark = true;
     }
     // The corners at a curled side's ends lie where the paper darkens as it curls: there
     // nearer to the paper than to the desk will do.
     for (int j = 0; j < 4; ++j) {
         const bool curled = unjudged >= 0 && (j == unjudged || j == (unjudged + 1) % 4);
+        if (curled && dark)
+            continue;
         const int s = j == unjudged ? (j + 3) % 4 : j,
                   t = (j + 3) % 4 == unjudged ? j : (j + 3) % 4;
         if (!cornerOnPaper(work, K, j, paper[s], paper[t], (beyond[j] + beyond[(j + 3) % 4]) * 0.5f,
@@ -1816,11 +1923,24 @@ Found pageOfLines(const cv::Mat &work, const cv::Mat &grey, const std::vector<Li
         const Candidate &c = curled[k];
         const float da = static_cast<float>(cv::norm(c.K[1] - c.K[0]));
         const float db = static_cast<float>(cv::norm(c.K[2] - c.K[3]));
-        if (std::fabs(da - db) > kCurledSides * std::max(da, db) || softSides(grey, c.K, 1)
-            || edgePastChord(smooth, c.K, 1)
-            || judgePage(work, c.K, 1, c.unmeasured) != Outline::Page)
+        if (std::fabs(da - db) > kCurledSides * std::max(da, db) || softSides(grey, c.K, 1))
             continue;
-        std::copy(c.K, c.K + 4, corners);
+        // Where the straight sides' edges go on past the chord's ends, the page's corners lie
+        // where they end.
+        cv::Point2f K[4] = { c.K[0], c.K[1], c.K[2], c.K[3] };
+        if (edgePastChord(smooth, K, 1)) {
+            const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
+            K[1] = edgeEnd(smooth, c.K[1], c.K[0], centre, kFollowFar * da);
+            K[2] = edgeEnd(smooth, c.K[2], c.K[3], centre, kFollowFar * db);
+            const float ea = static_cast<float>(cv::norm(K[1] - K[0]));
+            const float eb = static_cast<float>(cv::norm(K[2] - K[3]));
+            if (std::fabs(ea - eb) > kCurledSides * std::max(ea, eb) || edgePastChord(smooth, K, 1)
+                || softSides(grey, K, 1))
+                continue;
+        }
+        if (judgePage(work, K, 1, c.unmeasured, &smooth) != Outline::Page)
+            continue;
+        std::copy(K, K + 4, corners);
         return Found::Page;
     }
     return Found::Nothing;

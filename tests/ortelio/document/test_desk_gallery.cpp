@@ -282,8 +282,9 @@ TEST(DeskGallery, PaperOrBandPastASide)
 // bowed side is closed by the chord between the corners. On light wood the desk just past the
 // bowed edge lies in the paper's shadow, and a page tilted towards one side shows the two
 // straight sides up to a tenth apart in length: found. On the white desk the sides' lines end
-// well above the curl, where the paper is still lighter than the desk, and their edges go on
-// past that chord across the print: refused or right (226 to 250 px off when taken).
+// well above the curl, where the paper's grey crosses the desk's, and their edges go on past
+// that chord across the print (226 to 250 px off when it was taken): the corners lie where the
+// edges end, and the bowed side steps up from the darkened paper to the desk.
 TEST(DeskGallery, CurledSheets)
 {
     std::vector<Scene> found, white;
@@ -297,9 +298,13 @@ TEST(DeskGallery, CurledSheets)
             found.push_back(std::move(s));
         }
     runTable("CorrectQuadAuto, curled sheets", correctQuadAutoOutcome, 1.0, true, found);
-    for (int firstSeed : { 11200, 13200, 20200, 50200 })
+    for (int firstSeed : { 8200, 11200, 13200, 20200, 50200 })
         white.push_back(drawnAlone("curled_white", firstSeed));
-    runTable("CorrectQuadAuto, curled sheets on the white desk", correctQuadAutoOutcome, 0.0, true,
+    for (Scene &s : deskgallery::jittered(92400, "curled_white")) {
+        s.name += "_moved_92400";
+        white.push_back(std::move(s));
+    }
+    runTable("CorrectQuadAuto, curled sheets on the white desk", correctQuadAutoOutcome, 1.0, true,
              white);
 }
 
