@@ -558,7 +558,8 @@ enum class SideVerdict { Edge, PaperDarker, NoEdge };
 // beyond: the median colour just outside the side; paper: the median of the paper band inside;
 // patterned: whether what lies outside changes along the side as a cloth's pattern does.
 SideVerdict judgeSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3f *beyond,
-                      cv::Vec3f *paper = nullptr, bool *patterned = nullptr)
+                      cv::Vec3f *paper = nullptr, bool *patterned = nullptr,
+                      int *ruledEnds = nullptr)
 {
     const cv::Point2f a = K[i], b = K[(i + 1) % 4];
     const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
@@ -572,6 +573,8 @@ SideVerdict judgeSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3
         n = -n;
     const int count = std::clamp(static_cast<int>(length / 4.0f), 12, 60);
     int valid = 0, steps = 0, even = 0, pairs = 0, paperBeyond = 0;
+    // Samples, and paper strips beyond a rule on or just past the side, in each half of it.
+    int halfValid[2] = { 0, 0 }, halfBeyond[2] = { 0, 0 };
     std::vector<float> signedSteps;
     std::vector<float> outside[3], inside[3], outsideGrey;
     float previous = -1.0f;
@@ -600,6 +603,8 @@ SideVerdict judgeSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3
         if (!bandMean(work, p, n, u, 2, 5, &out))
             continue;
         ++valid;
+        const int half = 2 * k < count ? 0 : 1;
+        ++halfValid[half];
         // Paper again a little way out (between lines of print): the side runs along a
         // line of text, not along the page's edge.
         // Or a strip of nearly the paper's shade and the desk right past it: the side runs
@@ -607,10 +612,13 @@ SideVerdict judgeSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3
         // rule on the side itself, that strip may narrow to a pixel or two (a crumpled sheet's
         // edge wanders nearer to the rule).
         int from = 3;
-        for (int depth = 0; depth <= 2; ++depth) {
+        bool ruled = false;
+        for (int depth = 0; depth <= 3; ++depth) {
             cv::Vec3f row;
-            if (bandMean(work, p, n, u, depth, depth, &row) && greyOf(row) <= g - kInk)
-                from = depth + 1;
+            if (bandMean(work, p, n, u, depth, depth, &row) && greyOf(row) <= g - kInk) {
+                from = depth < 3 ? depth + 1 : from;
+                ruled = true;
+            }
         }
         for (int depth = from; depth <= 10; ++depth) {
             cv::Vec3f row;
@@ -629,6 +637,7 @@ SideVerdict judgeSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3
             }
             if (again) {
                 ++paperBeyond;
+                halfBeyond[half] += ruled ? 1 : 0;
                 break;
             }
         }
@@ -647,6 +656,13 @@ SideVerdict judgeSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3
     if (2 * valid < count || 10 * steps < 6 * valid || 10 * even < 7 * pairs
         || 10 * paperBeyond >= 6 * valid)
         return SideVerdict::NoEdge;
+    // A strip of paper beyond a rule on nearly all of one half: the line runs onto a rule
+    // printed along the edge towards that end.
+    if (ruledEnds) {
+        *ruledEnds = 0;
+        for (int h = 0; h < 2; ++h)
+            *ruledEnds |= halfValid[h] >= 6 && 4 * halfBeyond[h] >= 3 * halfValid[h] ? 1 << h : 0;
+    }
     std::nth_element(signedSteps.begin(), signedSteps.begin() + signedSteps.size() / 2,
                      signedSteps.end());
     for (int c = 0; c < 3; ++c) {
@@ -1490,14 +1506,26 @@ Outline judgePage(const cv::Mat &work, const cv::Point2f *K, int unjudged = -1, 
     int darker = 0;
     cv::Vec3f beyond[4], paper[4];
     bool patterned[4] = { false, false, false, false };
+    int ruledEnds[4] = { 0, 0, 0, 0 };
     for (int i = 0; i < 4; ++i) {
         if (i == unjudged)
             continue;
-        const SideVerdict v = judgeSide(work, K, i, &beyond[i], &paper[i], &patterned[i]);
+        const SideVerdict v
+            = judgeSide(work, K, i, &beyond[i], &paper[i], &patterned[i], &ruledEnds[i]);
         if (v == SideVerdict::NoEdge)
             return Outline::NoPage;
         darker += v == SideVerdict::PaperDarker ? 1 : 0;
         if (patterned[i] && (unmeasured & (1 << i)))
+            return Outline::NoPage;
+    }
+    // Both sides of a corner run onto a rule printed along the paper's edge there (a crumpled
+    // sheet's edge wanders off the rule's straight course), or one does beside a curled side:
+    // the corner lies inside the paper.
+    for (int j = 0; j < 4; ++j) {
+        const int before = (j + 3) % 4;
+        const bool onRule = (ruledEnds[j] & 1) || j == unjudged;
+        const bool onRuleBefore = (ruledEnds[before] & 2) || before == unjudged;
+        if (onRule && onRuleBefore)
             return Outline::NoPage;
     }
     // Paper is lighter than the desk beyond most of its sides; a photo or a dark panel

@@ -235,8 +235,10 @@ Outcome correctQuadAutoOutcome(const Scene &s);
 
 // Crumpled newspaper pages whose table or puzzle is framed by a rule a few millimetres inside
 // the paper's edge: where the sheet crumples the strip of paper beyond the rule narrows to a
-// pixel or two, and a side along the rule took the page 20 px short of its corner (the table
-// on light wood of the moved draw from 94600). Refused or right there; the others are found.
+// pixel or two, and a side along the rule took the page 20 to 26 px short of its corner (the
+// table on light wood of the moved draws from 94600 and 96800), the second with its sides
+// running from the paper's edge onto the rule towards one corner. Refused or right there; the
+// others are found.
 TEST(DeskGallery, RuleAlongACrumpledEdge)
 {
     std::vector<Scene> found, along;
@@ -244,10 +246,11 @@ TEST(DeskGallery, RuleAlongACrumpledEdge)
     found.push_back(drawnAlone("puzzle_grey_crumpled", 40200));
     runTable("CorrectQuadAuto, crumpled pages framed near their edge", correctQuadAutoOutcome, 1.0,
              true, found);
-    for (Scene &s : deskgallery::jittered(94600, "table_lightwood_crumpled")) {
-        s.name += "_moved_94600";
-        along.push_back(std::move(s));
-    }
+    for (int firstSeed : { 94600, 96800 })
+        for (Scene &s : deskgallery::jittered(firstSeed, "table_lightwood_crumpled")) {
+            s.name += "_moved_" + std::to_string(firstSeed);
+            along.push_back(std::move(s));
+        }
     runTable("CorrectQuadAuto, a crumpled table's frame near its edge", correctQuadAutoOutcome, 0.0,
              true, along);
 }
