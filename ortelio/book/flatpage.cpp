@@ -14,9 +14,8 @@
 
 namespace {
 
-// The print is followed in this many bands over the middle 84 % of the width.
+// The print is followed in this many bands over the columns read.
 constexpr int kBands = 12;
-constexpr double kMiddle = 0.84;
 // A band whose ink profile varies less than this (grey levels) holds no print to follow.
 constexpr double kLeastInk = 1.5;
 // Neighbouring bands of print whose profiles agree less than this are not the same lines
@@ -28,6 +27,12 @@ constexpr double kNearlyAsHigh = 0.1;
 constexpr int kLevels = 64;
 // A page smaller than this is not judged.
 constexpr int kSmallestSide = 80;
+// The most a page's print may bend, as a share of its rows: its lines 3 px from straight on a
+// page of 1300 rows, which the print's bend reads at 0.6 to 0.7 of that (the bands' centres
+// stop short of the lines' ends). Pages of any size bent alike read alike; a small page's
+// print reads to a row or so whatever its bend, so the limit is never under kLeastBendLimit.
+constexpr double kBendShare = 0.0015;
+constexpr double kLeastBendLimit = 2.0;
 
 // Mean grey of each of grey's column bands over rows [y0, y1) into means[band][y - first],
 // the bands' sums taken in one pass over the rows.
@@ -295,10 +300,10 @@ void shiftProducts(const std::vector<double> &a, const std::vector<double> &b, i
 
 double bendLimit(int rows)
 {
-    return 4.0 + 0.004 * rows;
+    return std::max(kLeastBendLimit, kBendShare * rows);
 }
 
-BendPieces::BendPieces(const cv::Mat &grey)
+BendPieces::BendPieces(const cv::Mat &grey, double across)
     : grey_(grey)
 {
     const int R = grey.rows;
@@ -309,8 +314,8 @@ BendPieces::BendPieces(const cv::Mat &grey)
     y1_ = R - R / 20;
     reach_ = std::max(4, R / 60);
     search_ = std::max(6, R / 20);
-    const int x0 = static_cast<int>(0.5 * (1.0 - kMiddle) * C);
-    const double width = kMiddle * C / kBands;
+    const int x0 = static_cast<int>(0.5 * (1.0 - across) * C);
+    const double width = across * C / kBands;
     for (int b = 0; b < kBands; ++b) {
         const int a = x0 + static_cast<int>(b * width);
         const int e = x0 + static_cast<int>((b + 1) * width);
@@ -382,9 +387,9 @@ double BendPieces::bend() const
     return std::max(worst, offLine(run));
 }
 
-double printBend(const cv::Mat &grey)
+double printBend(const cv::Mat &grey, double across)
 {
-    BendPieces pieces(grey);
+    BendPieces pieces(grey, across);
     for (int i = 0; i < pieces.rowBands(); ++i)
         pieces.rowBand(i);
     for (int b = 0; b < pieces.bands(); ++b)

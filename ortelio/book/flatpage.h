@@ -1,6 +1,6 @@
 // A flattened book page checked before either book path reports it: its text lines and rules
-// run straight over the middle of the page, no text line runs into the side where the book
-// was split, and no gutter shadow lies inside it with paper on both sides.
+// run straight across the page, no text line runs into the side where the book was split, and
+// no gutter shadow lies inside it with paper on both sides.
 #pragma once
 
 #include "book/shiftsums.h"
@@ -15,18 +15,21 @@ namespace flatpage {
 // The side of a page where the book was split.
 enum class Split { None, Left, Right };
 
+// Share of a page's width the print is followed over: to 2 % of each side.
+constexpr double kAcross = 0.96;
+
 // Largest distance, in rows, of the print's rows from a straight (possibly tilted) line across
-// the middle 84 % of the page's width, followed from band to band by the ink's row profile
+// the middle `across` of the page's width, followed from band to band by the ink's row profile
 // (grey, 8-bit). 0 for a page with too little print to follow; infinite where neighbouring
 // bands of print don't match at all (lines broken up).
-double printBend(const cv::Mat &grey);
+double printBend(const cv::Mat &grey, double across = kAcross);
 
 // printBend in pieces that may run at once: every row band, then every column band, then the
 // bend. The grey must outlive the pieces.
 class BendPieces
 {
 public:
-    explicit BendPieces(const cv::Mat &grey);
+    explicit BendPieces(const cv::Mat &grey, double across = kAcross);
     // The column bands' mean grey over a band of rows.
     int rowBands() const;
     void rowBand(int i);
@@ -100,7 +103,8 @@ private:
 void shiftProducts(const std::vector<double> &a, const std::vector<double> &b, int first, int count,
                    double *products);
 
-// Largest bend printBend may find in a page of rows rows.
+// Largest bend printBend may find in a page of rows rows: the same share of the rows at any
+// size (a row or two on the smallest pages).
 double bendLimit(int rows);
 
 // All three checks on a page (8-bit BGR or grey): true when it may be reported.

@@ -14,10 +14,8 @@
 
 namespace {
 
-// A laser page's print: at most this far from straight (rows, or this share of the page's
-// rows where that is more), at most this tilt (degrees).
-constexpr double kLaserBend = 4.0;
-constexpr double kLaserBendShare = 0.003;
+// A laser page's print: within flatpage's bend over the whole page, at most this tilt
+// (degrees).
 constexpr double kLaserTurn = 0.6;
 // Lines that bow one way in the top half of a page and the other way in the bottom half read
 // nearly straight over the whole height: each half is measured on its own, and reads about
@@ -50,22 +48,13 @@ constexpr float kSpineBand = 0.06f;
 constexpr float kSmallestPage = 0.6f;
 constexpr float kLargestPage = 1.6f;
 
-// flatpage::printBend over columns [x0, x1) of grey, all of them: it follows the middle 84 %
-// of what it is given, so the columns are given with a margin on each side that it skips.
-double bendAcross(const cv::Mat &grey, int x0, int x1)
-{
-    const int margin = static_cast<int>(std::ceil((x1 - x0) * 0.08 / 0.84)) + 1;
-    cv::Mat wide;
-    cv::copyMakeBorder(grey.colRange(x0, x1), wide, 0, 0, margin, margin, cv::BORDER_REPLICATE);
-    return flatpage::printBend(wide);
-}
-
-// The larger of the bends across columns [x0, x1) in the top and the bottom half of grey.
+// The larger of flatpage::printBend's bends over all of columns [x0, x1) in the top and the
+// bottom half of grey.
 double halvesAcross(const cv::Mat &grey, int x0, int x1)
 {
     const int half = grey.rows / 2;
-    return std::max(bendAcross(grey.rowRange(0, half), x0, x1),
-                    bendAcross(grey.rowRange(half, grey.rows), x0, x1));
+    return std::max(flatpage::printBend(grey(cv::Range(0, half), cv::Range(x0, x1)), 1.0),
+                    flatpage::printBend(grey(cv::Range(half, grey.rows), cv::Range(x0, x1)), 1.0));
 }
 
 bool fits(const cv::Mat &page, float width, float height)
@@ -254,9 +243,8 @@ double RedLineDell::pageBend(const cv::Mat &page, bool crop)
                                   : std::max(kLaserHalfBend, kLaserHalfBendShare * rows);
     const double sideLimit
         = std::min(halfLimit, std::max(kSideHalfBend, kSideHalfBendShare * rows));
-    if (!(flatpage::printBend(grey) <= std::max(kLaserBend, kLaserBendShare * rows))
-        || !(std::fabs(printTurn(grey)) <= kLaserTurn) || !(halves <= halfLimit)
-        || !(sidesBend(grey) <= sideLimit))
+    if (!flatpage::printStraight(grey) || !(std::fabs(printTurn(grey)) <= kLaserTurn)
+        || !(halves <= halfLimit) || !(sidesBend(grey) <= sideLimit))
         return std::numeric_limits<double>::infinity();
     // Pages of other sizes compare by their bend's share of their height.
     return halves / std::max(1.0, rows / 1000.0);

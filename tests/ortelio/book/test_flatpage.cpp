@@ -83,7 +83,10 @@ const PageCase kPages[] = {
     {"left_page_flat",    [] { return leftPage(); }, flatpage::Split::Right, true},
     {"right_page_flat",   [] { return rightPage(); }, flatpage::Split::Left, true},
     {"tilted_2_degrees",  [] { return turned(leftPage(), 2.0); }, flatpage::Split::Right, true},
-    {"slightly_bent",     [] { return bent(rightPage(), 6.0); }, flatpage::Split::Left, true},
+    // Rules 1.8 rows from straight to the sides: within the grid's 3 px at this size.
+    {"slightly_bent",     [] { return bent(rightPage(), 3.0); }, flatpage::Split::Left, true},
+    // Rules 3.7 rows from straight to the sides.
+    {"bent_6",            [] { return bent(rightPage(), 6.0); }, flatpage::Split::Left, false},
     {"blank_paper",       [] { return cv::Mat(kPage, CV_8UC3, cv::Scalar(226, 231, 235)); },
                           flatpage::Split::Left, true},
     // The gutter's shade along the split side is part of a page.
@@ -201,19 +204,84 @@ INSTANTIATE_TEST_SUITE_P(Pages, OuterCut, ::testing::ValuesIn(kOuterCuts),
                          });
 
 // The bend is measured in rows: it follows the print's own bend, whatever the page's size.
+// A parabola of depth d read by its band centres lies within about 0.36 d of its best line
+// over the middle 84 % of the width (the centres span 77 % of the half width on either side),
+// and 0.47 d to 2 % of each side (88 %); the bands' own width takes a little off.
 TEST(FlatPageBend, FollowsThePrint)
 {
     const cv::Mat page = leftPage();
-    double last = -1.0;
-    for (double bend : { 0.0, 20.0, 40.0, 80.0 }) {
-        cv::Mat grey;
-        cv::cvtColor(bent(page, bend), grey, cv::COLOR_BGR2GRAY);
-        const double measured = flatpage::printBend(grey);
-        // Over the middle 70 % a parabola of depth d lies within 0.33 d of its best line; the
-        // band centres sit a little inside that.
-        EXPECT_NEAR(measured, 0.3 * bend, 0.06 * bend + 2.0) << bend;
-        EXPECT_GT(measured, last);
-        last = measured;
+    const struct
+    {
+        double across;
+        double share;
+    } reads[] = { { 0.84, 0.3 }, { flatpage::kAcross, 0.42 } };
+    for (const auto &r : reads) {
+        double last = -1.0;
+        for (double bend : { 0.0, 20.0, 40.0, 80.0 }) {
+            cv::Mat grey;
+            cv::cvtColor(bent(page, bend), grey, cv::COLOR_BGR2GRAY);
+            const double measured = flatpage::printBend(grey, r.across);
+            EXPECT_NEAR(measured, r.share * bend, 0.06 * bend + 2.0) << r.across << ", " << bend;
+            EXPECT_GT(measured, last) << r.across;
+            last = measured;
+        }
+    }
+}
+
+// A page bent alike is judged alike at the grid's size and enlarged four times (a 100 MP
+// photo's page of 5200 rows), where the print's bend reads four times as many rows: a page
+// whose print bows over its width, or rises only at its outer side (its outermost print,
+// where a page's outer corner was traced short), is refused at both; the straight page passes
+// at both.
+TEST(FlatPageBend, SameBendAtAnySize)
+{
+    cv::Mat small;
+    cv::cvtColor(leftPage(), small, cv::COLOR_BGR2GRAY);
+    // Rows moved by shareOfRows of the page's rows times shape(u), u the column's share of the
+    // width from the outer (left) side.
+    const auto moved
+        = [](const cv::Mat &grey, double shareOfRows, const std::function<double(double)> &shape) {
+              cv::Mat mapX(grey.size(), CV_32F);
+              cv::Mat mapY(grey.size(), CV_32F);
+              cv::Mat dy(1, grey.cols, CV_32F);
+              for (int x = 0; x < grey.cols; ++x) {
+                  mapX.at<float>(0, x) = static_cast<float>(x);
+                  dy.at<float>(0, x) = static_cast<float>(
+                      shareOfRows * grey.rows * shape(x / static_cast<double>(grey.cols)));
+              }
+              for (int y = 0; y < grey.rows; ++y) {
+                  mapX.row(0).copyTo(mapX.row(y));
+                  cv::add(dy, cv::Scalar(y), mapY.row(y));
+              }
+              cv::Mat out;
+              cv::remap(grey, out, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+              return out;
+          };
+    const auto straight = [](double) { return 0.0; };
+    // A bow 0.5 % of the rows deep at the sides (rules about 4 px from straight at 1300 rows).
+    const auto bow = [](double u) { return (2.0 * u - 1.0) * (2.0 * u - 1.0); };
+    // A rise of 1.2 % of the rows at the outer side, fading out 16 % of the width in: the
+    // outermost print (from 8 % in) bent, the rest straight.
+    const auto outer = [](double u) {
+        const double t = std::max(0.0, 1.0 - u / 0.16);
+        return t * t;
+    };
+    // clang-format off
+    const struct { const char *name; double share; std::function<double(double)> shape; bool flat; } cases[] = {
+        {"straight",       0.0,   straight, true},
+        {"bowed",          0.005, bow,      false},
+        {"outer_side_up",  0.012, outer,    false},
+    };
+    // clang-format on
+    for (const int scale : { 1, 4 }) {
+        cv::Mat page;
+        cv::resize(small, page, cv::Size(), scale, scale, cv::INTER_CUBIC);
+        for (const auto &c : cases) {
+            const cv::Mat grey = moved(page, c.share, c.shape);
+            EXPECT_EQ(flatpage::printStraight(grey), c.flat)
+                << c.name << " at " << grey.rows << " rows: bend " << flatpage::printBend(grey)
+                << " of " << flatpage::bendLimit(grey.rows);
+        }
     }
 }
 
