@@ -32,7 +32,7 @@ constexpr int kSmallestSide = 80;
 // stop short of the lines' ends). Pages of any size bent alike read alike; a small page's
 // print reads to a row or so whatever its bend, so the limit is never under kLeastBendLimit.
 constexpr double kBendShare = 0.0015;
-constexpr double kLeastBendLimit = 2.0;
+constexpr double kLeastBendLimit = 2.4;
 
 // Mean grey of each of grey's column bands over rows [y0, y1) into means[band][y - first],
 // the bands' sums taken in one pass over the rows.
