@@ -404,6 +404,11 @@ void RoughDetect::spreadPages(cv::Mat spreadImage, cv::Mat colour, bool pageFram
         });
         spreadMask.rowRange(topTo, bottomFrom).setTo(0);
     }
+    // A thin bright thing standing on the book's edge (a line across the base, a pen) is no
+    // page: runs along a row narrower than the mask's widened 4 px line are taken out, or its
+    // stub below the edge would read as the gutter's dip.
+    cv::morphologyEx(spreadMask, spreadMask, cv::MORPH_OPEN,
+                     cv::getStructuringElement(cv::MORPH_RECT, cv::Size(reduced ? 11 : 17, 1)));
 
     // Edge profiles: the first mask row over 30 from the top and from the bottom within the
     // bands, found a block of columns at a time; a column without a hit keeps the last row

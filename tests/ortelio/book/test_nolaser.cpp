@@ -357,13 +357,9 @@ cv::Mat sweepFrame(const cv::Mat &still, const cv::Mat &noise, int sweep)
 // lines), at the camera's size and at a small one (where the line, 4 px wide, is two pixels of
 // the working picture and joins the frame number's digits to the book; and where the book's
 // lower edge dips to the band, the line's stub under it must not read as the gutter's dip).
-// Frames refused and frames whose pages come out bent are counted, and each count must be
-// the one known today. At the camera's size, seed 3, the frame with the line at column 1448
-// is refused because its pages came out bent (the left page's rules bent; the right one with
-// the spine's shadow running across it and a strip of the other page). At the small size a
-// few frames with the line under the book's middle (columns 712 to 896) give pages with
-// rules kinked at the outer side and slanted near the foot, which the pages' checks pass:
-// wrong pages given today.
+// Frames refused and frames whose pages come out bent are counted and printed: none may be (the
+// line's stub below the book's edge once read as the gutter's dip: the split ran across the right
+// page, and the pages' bend checks passed some of them).
 TEST(SweepLine, EveryFrameGivesPages)
 {
     const struct
@@ -371,12 +367,10 @@ TEST(SweepLine, EveryFrameGivesPages)
         cv::Size size;
         unsigned seed;
         int step;
-        int refused;
-        int bent;
-    } cameras[] = { { { 3264, 2448 }, 3, 48, 1, 0 },
-                    { { 1600, 1200 }, 3, 8, 0, 1 },
-                    { { 1600, 1200 }, 5, 8, 0, 3 },
-                    { { 1600, 1200 }, 8, 8, 0, 4 } };
+    } cameras[] = { { { 3264, 2448 }, 3, 48 },
+                    { { 1600, 1200 }, 3, 8 },
+                    { { 1600, 1200 }, 5, 8 },
+                    { { 1600, 1200 }, 8, 8 } };
     for (const auto &camera : cameras) {
         SCOPED_TRACE(std::to_string(camera.size.width) + "x" + std::to_string(camera.size.height)
                      + " seed " + std::to_string(camera.seed));
@@ -420,8 +414,8 @@ TEST(SweepLine, EveryFrameGivesPages)
                 }
             }
         }
-        EXPECT_EQ(refused, camera.refused);
-        EXPECT_EQ(bent, camera.bent);
+        EXPECT_EQ(refused, 0);
+        EXPECT_EQ(bent, 0);
     }
 }
 
