@@ -307,6 +307,8 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
     // Bright things beside the book, painted over in the dark of the base where the finger
     // detectors look at the picture itself.
     cv::Mat beside;
+    // The book's outline when things lie beside it, for the photo's paint about the book.
+    cv::Mat outline;
     if (!forErase) {
         // The book's region and whether it is book-shaped, from one labelling.
         const bookregion::Book book = bookregion::book(pageMask);
@@ -320,8 +322,8 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
         }
         // The book's outline: dark print inside it (a picture printed to the paper's edge)
         // is the book's, not base.
-        const cv::Mat outline = apart ? bookregion::columnsFilled(book.region) : cv::Mat();
         if (apart) {
+            outline = bookregion::columnsFilled(book.region);
             // All but the book and a margin about it: the things' darker parts too.
             const int margin = std::max(2, work.width / 40);
             if (!book.runs.from.empty()) {
@@ -342,6 +344,7 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
         }
         // The photo about the book painted in the base's dark as well (the worker's own copy,
         // and its half grey): the cut then holds the book alone, whatever stands beside it.
+        // With cots, once their detector has read the photo about the book.
         if (lean && apart && !useCot)
             paintAboutBook(src, outline, halfMade, things);
         pageMask = book.region;
@@ -353,18 +356,20 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
         cv::Mat fingerMask = cv::Mat::zeros(work, CV_8UC1);
         cv::RotatedRect bookBox;
         {
-            // The cot detector reads the full picture: a copy of it, painted likewise.
-            cv::Mat cotSource = src;
+            // The cot detector reads the full picture painted likewise (the cots and the dark
+            // gaps beside them kept within the margin), and paints the fingers out of it: the
+            // photo itself, which the cut is taken from.
             if (!beside.empty()) {
-                cotSource = src.clone();
                 cv::Mat full;
                 cv::resize(beside, full, src.size(), 0, 0, cv::INTER_NEAREST);
-                cotSource.setTo(cv::Scalar::all(kBaseGrey), full);
+                src.setTo(cv::Scalar::all(kBaseGrey), full);
             }
             BookDetectFun detector;
-            bookBox = detector.detectFingerCot(cotSource, workImage, fingerMask,
+            bookBox = detector.detectFingerCot(src, workImage, fingerMask,
                                                static_cast<float>(workScale), 1);
         }
+        if (lean && !outline.empty())
+            paintAboutBook(src, outline, false, things);
         // No book found, or one running off the frame: nothing to cut.
         if (!(bookBox.size.width > 0.0f) || !(bookBox.size.height > 0.0f))
             return result;

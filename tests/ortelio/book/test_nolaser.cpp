@@ -250,11 +250,44 @@ INSTANTIATE_TEST_SUITE_P(Pictures, BadInput, ::testing::ValuesIn(kBadCases),
                              return std::string(i.param.name);
                          });
 
+// Share of a page's pixels of strong colour (channels more than 120 apart): the band's bars,
+// none of the paper's or the print's.
+double colourShare(const cv::Mat &page)
+{
+    long n = 0;
+    for (int y = 0; y < page.rows; ++y)
+        for (int x = 0; x < page.cols; ++x) {
+            const cv::Vec3b p = page.at<cv::Vec3b>(y, x);
+            n += std::max({ p[0], p[1], p[2] }) - std::min({ p[0], p[1], p[2] }) > 120;
+        }
+    return static_cast<double>(n) / page.total();
+}
+
+// The darkest of a page's four sides, each the mean grey of its outermost 1 %, over the page's
+// median grey: the base (or the band's dark) along a side is under 0.6 of the paper.
+double darkestSide(const cv::Mat &page)
+{
+    cv::Mat grey;
+    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+    std::vector<uchar> all(grey.begin<uchar>(), grey.end<uchar>());
+    std::nth_element(all.begin(), all.begin() + all.size() / 2, all.end());
+    const double paper = std::max<double>(1, all[all.size() / 2]);
+    const int dy = std::max(1, grey.rows / 100);
+    const int dx = std::max(1, grey.cols / 100);
+    const cv::Rect sides[4] = { { 0, 0, grey.cols, dy },
+                                { 0, grey.rows - dy, grey.cols, dy },
+                                { 0, 0, dx, grey.rows },
+                                { grey.cols - dx, 0, dx, grey.rows } };
+    double darkest = 1.0;
+    for (const cv::Rect &r : sides)
+        darkest = std::min(darkest, cv::mean(grey(r))[0] / paper);
+    return darkest;
+}
+
 // Something bright at the picture's edge beside the book (a camera's colour band, a ruler,
 // a card, the machine's frame): the book is found, not the frame, and its pages come out as
-// they do without it. A case marked refused is refused today, with no page given: the band
-// with finger cots, whose left page comes out with stepped rules and the band's colours at
-// its foot and is refused on its bend.
+// they do without it: of its size, their rules straight, nothing of the band's colours or of
+// the base along a side. A case marked refused is refused today, with no page given.
 struct EdgeCase
 {
     const char *name;
@@ -269,12 +302,15 @@ class BrightEdge : public ::testing::TestWithParam<EdgeCase>
 
 const bookscene::Scene &edgeScene(bookscene::Options::Edge edge)
 {
-    return scenecache::get<bookscene::Scene>("nolaser-edge", static_cast<int>(edge), [&] {
+    return scenecache::get<bookscene::Scene>("nolaser-edge-touching", static_cast<int>(edge), [&] {
         bookscene::Options o;
         o.photo = cv::Size(3264, 2448);
         o.seed = 3;
         o.rotation = 1.0;
         o.edge = edge;
+        // The book's foot touches the band's top row (rows 2152 and 2154); at full size it
+        // lies 5 rows under the band, which hides that much of the page.
+        o.pageSize = 0.993;
         return bookscene::make(o);
     });
 }
@@ -294,10 +330,23 @@ TEST_P(BrightEdge, FindsTheBookNotTheFrame)
     }
     EXPECT_FALSE(c.refused) << "gives pages where it was refused: judge them and unmark it";
     ASSERT_FALSE(r.left.empty() || r.right.empty());
-    for (const auto &[page, reference] :
-         { std::pair { &r.left, &plain.left }, { &r.right, &plain.right } }) {
-        EXPECT_NEAR(page->cols, reference->cols, 0.04 * reference->cols);
-        EXPECT_NEAR(page->rows, reference->rows, 0.04 * reference->rows);
+    const bookscene::Scene &s = edgeScene(c.edge);
+    const size_t lines = s.truth.lines.size();
+    for (int side = 0; side < 2; ++side) {
+        SCOPED_TRACE(side == 0 ? "left page" : "right page");
+        const cv::Mat &page = side == 0 ? r.left : r.right;
+        const cv::Mat &reference = side == 0 ? plain.left : plain.right;
+        const bookscene::PageTruth &truth = side == 0 ? s.truth.left : s.truth.right;
+        EXPECT_NEAR(page.cols, reference.cols, 0.04 * reference.cols);
+        EXPECT_NEAR(page.rows, reference.rows, 0.04 * reference.rows);
+        int bands = 0;
+        const auto centres = lineCentres(page, lines, &bands);
+        ASSERT_GE(centres[0].size(), static_cast<size_t>(0.7 * bands)) << "lines not found";
+        for (size_t k = 0; k < lines; ++k)
+            EXPECT_LE(spreadOf(centres[k]), 0.15 * spreadBefore(truth, s.truth.lines[k]))
+                << "line " << k;
+        EXPECT_LE(colourShare(page), 1e-4);
+        EXPECT_GE(darkestSide(page), 0.6);
     }
 }
 
@@ -307,7 +356,7 @@ const EdgeCase kEdges[] = {
     {"ruler",       bookscene::Options::Edge::Ruler, 0, false},
     {"card",        bookscene::Options::Edge::Card, 0, false},
     {"frame",       bookscene::Options::Edge::Frame, 0, false},
-    {"colour_band_cots", bookscene::Options::Edge::Band, 1, true},
+    {"colour_band_cots", bookscene::Options::Edge::Band, 1, false},
     {"ruler_cots",  bookscene::Options::Edge::Ruler, 1, false},
 };
 // clang-format on
@@ -316,6 +365,47 @@ INSTANTIATE_TEST_SUITE_P(Photos, BrightEdge, ::testing::ValuesIn(kEdges),
                          [](const ::testing::TestParamInfo<EdgeCase> &i) {
                              return std::string(i.param.name);
                          });
+
+// Fingers in cots holding a book with something bright beside it: the cots are painted out of
+// the pages as they are without it, which are given whole at every cut mode (the cots once
+// stayed on the pages beside a card or the machine's frame, and beside the band the left page
+// lost a quarter of its width at cut mode 2).
+TEST(BrightEdge, FingerCotsBesideThingsArePaintedOut)
+{
+    using Edge = bookscene::Options::Edge;
+    const auto photo = [](Edge edge) -> const cv::Mat & {
+        return scenecache::get<bookscene::Scene>("nolaser-edge-cots", static_cast<int>(edge),
+                                                 [&] {
+                                                     bookscene::Options o;
+                                                     o.photo = cv::Size(1600, 1200);
+                                                     o.seed = 3;
+                                                     o.rotation = 1.0;
+                                                     o.edge = edge;
+                                                     o.hands = 2;
+                                                     o.pageSize = 0.97;
+                                                     return bookscene::make(o);
+                                                 })
+            .photo;
+    };
+    for (int cutMode : { 0, 2 }) {
+        const Output plain = runExport(photo(Edge::None), 1, cutMode, 1, 1);
+        ASSERT_EQ(plain.code, 0);
+        for (const auto &[edge, name] :
+             { std::pair { Edge::Band, "band" }, std::pair { Edge::Card, "card" },
+               std::pair { Edge::Frame, "frame" } }) {
+            SCOPED_TRACE(std::string(name) + ", cut mode " + std::to_string(cutMode));
+            const Output r = runExport(photo(edge), 1, cutMode, 1, 1);
+            ASSERT_EQ(r.code, 0);
+            ASSERT_FALSE(r.left.empty() || r.right.empty());
+            for (const auto &[page, reference] :
+                 { std::pair { &r.left, &plain.left }, { &r.right, &plain.right } }) {
+                EXPECT_LE(skinShare(*page), 0.001);
+                EXPECT_NEAR(page->cols, reference->cols, 0.04 * reference->cols);
+                EXPECT_NEAR(page->rows, reference->rows, 0.04 * reference->rows);
+            }
+        }
+    }
+}
 
 // The synthetic book camera's frame: the photo with sensor noise above its band along the
 // bottom (colour bars, the frame number, a bit code) and the band's 4 px white sweep line at
