@@ -1457,11 +1457,47 @@ bool stepOnCourse(const cv::Mat &work, cv::Point2f p, cv::Point2f n, cv::Point2f
     return (g[6] + g[7]) - (g[1] + g[2]) >= 2.0f * kFaintStep && on >= beside;
 }
 
+// Whether the side from corner c towards o shows the page's own edge right up to c: over most
+// places just before c, the grey steps down from the paper to what lies beyond, or dips in a
+// faint line (the paper's contact shadow, far lighter than print) between them. Where a line
+// across the paper meets the page's edge (a second page's top running on across it, a rule
+// across the print), the paper goes on past that side there.
+bool edgeUpToCorner(const cv::Mat &work, cv::Point2f c, cv::Point2f o, cv::Point2f centre)
+{
+    cv::Point2f f = o - c;
+    const float length = std::sqrt(f.dot(f));
+    if (!(length >= 2.0f * kRunsOnTo))
+        return false;
+    f /= length;
+    cv::Point2f m(-f.y, f.x); // inwards
+    if (m.dot(centre - c) < 0.0f)
+        m = -m;
+    int edged = 0, places = 0;
+    for (int t = kRunsOnFrom; t <= kRunsOnTo; t += 2, ++places) {
+        const cv::Point2f p = c + f * static_cast<float>(t);
+        float g[11]; // g[d + 5]: grey d pixels in from the side
+        for (int d = -5; d <= 5; ++d) {
+            cv::Vec3f v;
+            if (!bandMean(work, p, d >= 0 ? m : -m, f, std::abs(d), std::abs(d), &v))
+                return false;
+            g[d + 5] = greyOf(v);
+        }
+        const float in = (g[8] + g[9] + g[10]) / 3.0f, out = (g[0] + g[1] + g[2]) / 3.0f;
+        const float line = std::min({ g[3], g[4], g[5], g[6] });
+        edged += in - out >= kFaintStep
+                || (line <= std::min(in, out) - kContactLine && line > in - kInk)
+            ? 1
+            : 0;
+    }
+    return 4 * edged >= 3 * places;
+}
+
 // Whether the paper and its edge run on past corner j of K along one of the sides that meet
 // there: just inside that side's course, every few pixels from a little past the corner on,
 // nearer to the paper along the side than to what lies beyond the other side, and across the
-// course a step to the desk, right on the course, at half of them or more. A page's corner has
-// the desk there; a corner where a line across the paper meets its edge has more paper.
+// course a step to the desk, right on the course, at half of them or more; and no edge of the
+// other side closing it off at the corner. A page's corner has the desk there; a corner where
+// a line across the paper meets its edge has more paper.
 bool paperPastCorner(const cv::Mat &work, const cv::Point2f *K, int j, const cv::Vec3f *paper,
                      const cv::Vec3f *beyond)
 {
@@ -1488,8 +1524,11 @@ bool paperPastCorner(const cv::Mat &work, const cv::Point2f *K, int j, const cv:
                 ? 1
                 : 0;
         }
-        // The side's edge goes on there too (a tile of the paper's shade has none).
-        if (runsOn && 2 * stepped >= samples)
+        // The side's edge goes on there too (a tile of the paper's shade has none), and the
+        // other side's edge does not close the paper off at the corner (a tile of the paper's
+        // shade in line with the side past it).
+        if (runsOn && 2 * stepped >= samples
+            && !edgeUpToCorner(work, c, which == 0 ? K[(j + 3) % 4] : K[(j + 1) % 4], centre))
             return true;
     }
     return false;

@@ -233,6 +233,27 @@ TEST(DeskGallery, EdgesThatWander)
 
 Outcome correctQuadAutoOutcome(const Scene &s);
 
+// A page on the cloth of card-sized checks whose left side lies in line with a blue tile's
+// edge, which runs on past the page's top corner with a white tile of the paper's shade beside
+// it: the page's top edge, its contact shadow against that tile, closes the paper off at the
+// corner, so the paper does not go on there (refused before on nine of twelve draws). And two
+// pages on the floral cloth whose tops and bottoms lie in line, where a quadrilateral through
+// both has the first page's paper running on past a corner with no edge across it: refused or
+// right (553 px off when that corner was let pass).
+TEST(DeskGallery, TileInLineWithASide)
+{
+    std::vector<Scene> found, twoPages;
+    for (int firstSeed : { 8200, 10200, 13200, 70200 })
+        found.push_back(drawnAlone("tiles_a4", firstSeed));
+    runTable("CorrectQuadAuto, a tile's edge in line with a side past its corner",
+             correctQuadAutoOutcome, 1.0, true, found);
+    for (Scene &s : deskgallery::jittered(90200, "two_floral")) {
+        s.name += "_moved_90200";
+        twoPages.push_back(std::move(s));
+    }
+    runTable("CorrectQuadAuto, two pages in line", correctQuadAutoOutcome, 0.0, true, twoPages);
+}
+
 // Crumpled newspaper pages whose table or puzzle is framed by a rule a few millimetres inside
 // the paper's edge: where the sheet crumples the strip of paper beyond the rule narrows to a
 // pixel or two, and a side along the rule took the page 20 to 26 px short of its corner (the
