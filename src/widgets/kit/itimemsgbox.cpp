@@ -26,6 +26,15 @@ namespace {
 const QPoint kCentred(-1000, -1000);
 const int kHoldMs = 1000;
 
+// A notice stays at full opacity while it is read: a short one a second, a longer one a
+// second more for every twenty letters past the first twenty (a failure that says what to do
+// runs to a hundred and more), at most eight seconds.
+int holdMsFor(const QString &text)
+{
+    const int extra = std::max(0, static_cast<int>(text.size()) - 20) * 50;
+    return std::min(8000, kHoldMs + extra);
+}
+
 QRect availableUnderCursor()
 {
     QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
@@ -173,7 +182,7 @@ void ITimeMsgBox::showMessageBox(const QString &text, int fadeMs, QPoint pos,
     raise();
     show();
     m_fadeMs = fadeMs;
-    m_holdTimer->start(kHoldMs);
+    m_holdTimer->start(holdMsFor(text));
 }
 
 QPoint ITimeMsgBox::clearOfLabels(const QPoint &wanted, const QRect &area,

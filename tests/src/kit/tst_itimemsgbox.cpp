@@ -30,6 +30,7 @@ private slots:
 
     void holdFadeAndClose();
     void newNoticeDuringFadeGetsFullTime();
+    void longNoticeHoldsToBeRead();
     void positions();
     void keepsClearOfLabels();
     void topLevelBox();
@@ -112,6 +113,31 @@ void TestITimeMsgBox::newNoticeDuringFadeGetsFullTime()
     QVERIFY2(clock.elapsed() >= 1000, QByteArray::number(clock.elapsed()));
     QTRY_VERIFY_WITH_TIMEOUT(!box.isVisible(), kHangMs);
     QVERIFY2(clock.elapsed() >= 2000, QByteArray::number(clock.elapsed()));
+}
+
+// A failure that says what to do (two sentences) stays readable long enough to read it, not
+// the second a "Saved" gets.
+void TestITimeMsgBox::longNoticeHoldsToBeRead()
+{
+    QWidget frame;
+    frame.resize(800, 600);
+    frame.show();
+    ITimeMsgBox box(&frame);
+    QElapsedTimer clock;
+    clock.start();
+    box.showMessageBox(QStringLiteral("No book pages were found. Lay the open book on the dark "
+                                      "base, wholly inside the picture with its spine upright, "
+                                      "and scan again."),
+                       1000, kCentred);
+    auto *fade = box.findChild<QPropertyAnimation *>();
+    QVERIFY(fade);
+    QTest::qWait(3000);
+    QVERIFY(box.isVisible());
+    QCOMPARE(opacityOf(&box), 1.0);
+    QCOMPARE(fade->state(), QAbstractAnimation::Stopped);
+    // It still goes by itself.
+    QTRY_VERIFY_WITH_TIMEOUT(!box.isVisible(), 8000 + kHangMs);
+    QVERIFY2(clock.elapsed() >= 5000, QByteArray::number(clock.elapsed()));
 }
 
 void TestITimeMsgBox::positions()
