@@ -9,6 +9,7 @@
 
 #include "core/rotatedbox.h"
 #include "fingers/bookdetectfun.h"
+#include "fingers/fingerwork.h"
 
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
@@ -104,6 +105,21 @@ cv::Range fillRows(const cv::Mat &mask, cv::Range held)
     const int margin = std::max(3 * (mask.rows / 800 + 1), (last - first + 1) / 6 + 1);
     return cv::Range(std::max(0, first - 2 * margin - 8),
                      std::min(mask.rows + 8, last + 2 * margin + 9));
+}
+
+// Whether skin (the finger detectors' rule) covers more than a thousandth of the book box in
+// the working picture: fingers the detector has not painted out.
+bool skinInBox(const cv::Mat &workImage, const cv::RotatedRect &box)
+{
+    cv::Mat inside = cv::Mat::zeros(workImage.size(), CV_8UC1);
+    std::vector<cv::Point> corners;
+    for (const cv::Point2f &p : RotatedBox::points(box))
+        corners.emplace_back(cvRound(p.x), cvRound(p.y));
+    cv::fillConvexPoly(inside, corners, cv::Scalar(255));
+    cv::Mat skin(workImage.size(), CV_8UC1);
+    fingerwork::markWarm(workImage, skin, 30, 17, 17);
+    const int area = cv::countNonZero(inside);
+    return area > 0 && cv::countNonZero(skin & inside) > area / 1000;
 }
 
 } // namespace
@@ -378,6 +394,10 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
         for (const cv::Point2f &p : RotatedBox::points(bookBox))
             if (!inside.contains(cv::Point(cvRound(p.x), cvRound(p.y))))
                 return result;
+        // Bare fingers, which the cot detector doesn't see, would stay on the pages: the
+        // erasing without cots takes them out of the photo as it has been painted.
+        if (lean && skinInBox(workImage, bookBox))
+            return pageCut(src, fillFingers, false, forErase, lean);
         const cv::RotatedRect box = cotCutBox(bookBox);
         cv::RotatedRect cutBox;
         cutBox.center = cv::Point2f(static_cast<float>(box.center.x / workScale),

@@ -138,6 +138,36 @@ INSTANTIATE_TEST_SUITE_P(Photos, NoLaserPath, ::testing::ValuesIn(kPathCases),
                              return std::string(i.param.name);
                          });
 
+// Finger-cot mode chosen for bare fingers: the cot detector doesn't see them, and the pages
+// come out as bare-finger mode gives them, without the fingertips (which stayed on the pages,
+// 0.3 to 0.8 % of them, the outer margin cut off under them).
+TEST(NoLaserPath, CotModeOnBareFingersGivesThePagesWithoutThem)
+{
+    for (const PathCase &c : kPathCases) {
+        if (c.hands != 1)
+            continue;
+        SCOPED_TRACE(c.name);
+        const bookscene::Scene &s = scene(c.size, c.rotation, 1);
+        const Output bare = runExport(s.photo, 1, c.cutMode, 1, 0);
+        const Output r = runExport(s.photo, 1, c.cutMode, 1, 1);
+        ASSERT_EQ(bare.code, 0);
+        ASSERT_EQ(r.code, 0);
+        ASSERT_FALSE(r.left.empty() || r.right.empty());
+        for (const auto &[page, reference] :
+             { std::pair { &r.left, &bare.left }, { &r.right, &bare.right } }) {
+            EXPECT_LE(skinShare(*page), 0.001);
+            EXPECT_NEAR(page->cols, reference->cols, 0.01 * reference->cols);
+            EXPECT_NEAR(page->rows, reference->rows, 0.01 * reference->rows);
+        }
+        int bands = 0;
+        const auto centres = lineCentres(r.left, s.truth.lines.size(), &bands);
+        ASSERT_GE(centres[0].size(), static_cast<size_t>(0.7 * bands)) << "lines not found";
+        for (size_t k = 0; k < s.truth.lines.size(); ++k)
+            EXPECT_LE(spreadOf(centres[k]), 0.15 * spreadBefore(s.truth.left, s.truth.lines[k]))
+                << "line " << k;
+    }
+}
+
 TEST(NoLaserPath, BlankRightPageIsReported)
 {
     const bookscene::Scene &s = scene({ 1600, 1200 }, 3.0, 1, false);
