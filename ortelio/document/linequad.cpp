@@ -1196,6 +1196,23 @@ int sideOffTheDesk(const cv::Vec3f *beyond, const cv::Vec3f *paper, const bool *
     return -1;
 }
 
+// Colours this close (each channel) are the same, this far apart are two.
+constexpr float kSameColour = 30.0f, kTwoColours = 60.0f;
+
+// Whether inside two sides of K lie two quite different colours, each the one beyond the other
+// side: the quadrilateral is a stretch of a cloth's checks (a row of them between two lines of
+// the pattern), its inside and outside both made of the cloth's two colours, not paper.
+bool swappedColours(const cv::Vec3f *paper, const cv::Vec3f *beyond)
+{
+    for (int i = 0; i < 4; ++i)
+        for (int k = i + 1; k < 4; ++k)
+            if (apartOf(paper[i], paper[k]) > kTwoColours
+                && apartOf(paper[i], beyond[k]) <= kSameColour
+                && apartOf(paper[k], beyond[i]) <= kSameColour)
+                return true;
+    return false;
+}
+
 // Paper this far (work pixels) past a corner along a side: the page's corner lies out there
 // (at least 15 pixels off at 1920 x 1080).
 constexpr int kPastCornerFrom = 5, kPastCornerTo = 9;
@@ -1535,9 +1552,9 @@ bool paperPastCorner(const cv::Mat &work, const cv::Point2f *K, int j, const cv:
 }
 
 // Whether K's sides are a page's edges; OddSide when they are but one of them has something
-// else beyond it than the other three (a card's coloured band, or another page beside it).
-// unmeasured: bit i set where side i's line was measured over a short part of it only; such a
-// side needs a desk beyond it without a pattern.
+// else beyond it than the other three (a card's coloured band, or another page beside it), or
+// K is a stretch of a cloth's checks (swappedColours). unmeasured: bit i set where side i's line
+// was measured over a short part of it only; such a side needs a desk beyond it without a pattern.
 Outline judgePage(const cv::Mat &work, const cv::Point2f *K, int unjudged = -1, int unmeasured = 0,
                   const cv::Mat *smooth = nullptr)
 {
@@ -1607,7 +1624,9 @@ Outline judgePage(const cv::Mat &work, const cv::Point2f *K, int unjudged = -1, 
     }
     // On a patterned cloth what lies beyond a side depends on where the pattern runs.
     const int odd = oddSide(beyond, true);
-    return odd >= 0 && !patterned[odd] ? Outline::OddSide : Outline::Page;
+    return (odd >= 0 && !patterned[odd]) || (unjudged < 0 && swappedColours(paper, beyond))
+        ? Outline::OddSide
+        : Outline::Page;
 }
 
 } // namespace

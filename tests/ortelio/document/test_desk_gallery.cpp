@@ -254,6 +254,18 @@ TEST(DeskGallery, TileInLineWithASide)
     runTable("CorrectQuadAuto, two pages in line", correctQuadAutoOutcome, 0.0, true, twoPages);
 }
 
+// Empty cloths of card-sized checks, where a column of checks between two of the cloth's lines,
+// closed by two lines across it, has the cloth's blue inside one end and its white inside the
+// other, each what lies beyond the other end: no page (the draw from 90700 gave that column).
+TEST(DeskGallery, ColumnOfChecksIsNoPage)
+{
+    std::vector<Scene> empty;
+    for (int firstSeed : { 8200, 90700 })
+        empty.push_back(drawnAlone("tiles_empty", firstSeed));
+    runTable("CorrectQuadAuto, empty cloths of card-sized checks", correctQuadAutoOutcome, 0.0,
+             true, empty);
+}
+
 // Crumpled newspaper pages whose table or puzzle is framed by a rule a few millimetres inside
 // the paper's edge: where the sheet crumples the strip of paper beyond the rule narrows to a
 // pixel or two, and a side along the rule took the page 20 to 26 px short of its corner (the
