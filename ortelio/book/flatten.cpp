@@ -873,7 +873,6 @@ struct SheetSpan
 // (a book framed to fill the picture); its focal length in rows is that times the page's
 // height at the gutter, where the sheet lies on the base.
 constexpr double kCameraHeight = 1.3;
-constexpr double kStandingUp = 0.8;
 
 // photo: the picture the page comes from, toPage its points to page columns (past
 // firstColumn) and rows; top and bottom the page's W columns of edges, H its rows.
@@ -894,13 +893,11 @@ SheetSpan sheetSpan(cv::Size photo, const cv::Matx23f &toPage, int firstColumn, 
         const size_t j = static_cast<size_t>(isLeft ? W - 1 - k : k);
         lowest = std::min(lowest, bottom[j] - top[j]);
     }
-    // Only a page that stands up from the gutter (at the spine under four fifths of its
-    // tallest) takes its sheet's width; a gentler one keeps the even widening, which its
-    // edges' last rows into the gutter bend less.
-    int tallest = 0;
-    for (int j = 0; j < W; ++j)
-        tallest = std::max(tallest, bottom[static_cast<size_t>(j)] - top[static_cast<size_t>(j)]);
-    if (lowest < H / 8 || lowest > kStandingUp * tallest)
+    // Every curled page takes its sheet's width: each strip is laid out to the page's rows
+    // (its height in the photo stretched to them), so it is widened in the same measure and
+    // the print keeps its shape (the even widening alone left a gently curled page's outer
+    // text a fifth narrower than the sheet's, its letters squeezed across).
+    if (lowest < H / 8)
         return span;
     span.focal = kCameraHeight * lowest;
     span.known = true;

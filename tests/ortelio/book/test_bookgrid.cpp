@@ -480,6 +480,31 @@ INSTANTIATE_TEST_SUITE_P(RealText, BookGridFlat,
                          ::testing::Values("curl/curl0.0_tilt+0", "edge/band_fill0.70_curl0.0"),
                          gridTestName);
 
+// Gently curled spreads: each page's print as wide against its height as the set page's, and
+// each text column too (the even widening alone left the print 10 to 12 % narrower and the
+// outer text column 16 to 19 %, the letters squeezed across), with its rules straight.
+class BookGridShape : public ::testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(BookGridShape, PrintKeepsItsShape)
+{
+    const bookgrid::Result r = bookgrid::run(gridCase(GetParam()), false);
+    ASSERT_TRUE(r.gives()) << "code " << r.code << ", " << r.pages.size() << " pages";
+    for (size_t i = 0; i < r.pages.size(); ++i) {
+        SCOPED_TRACE("page " + std::to_string(i));
+        EXPECT_NEAR(r.pages[i].shape, 1.0, 0.05);
+        for (const double column : r.pages[i].columnShape)
+            EXPECT_NEAR(column, 1.0, 0.08);
+        EXPECT_LE(r.pages[i].rulesWorst, 3.0);
+        EXPECT_FALSE(r.pages[i].cutText);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealText, BookGridShape,
+                         ::testing::Values("curl/curl0.3_tilt+0", "curl/curl0.3_tilt-4"),
+                         gridTestName);
+
 // Every page whole (no print at a side) and read by Tesseract at least as well as the
 // photo's half, in the set text's order and by the words found.
 void expectNothingCutAndReadable(const GridCase &c)
