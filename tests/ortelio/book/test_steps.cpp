@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -424,12 +425,24 @@ TEST(PageBoxTurn, TurnsOnlyTheCutAndLeavesThePhoto)
     reference.pageBox = cv::RotatedRect(centre, size, 0.0f);
     cv::Mat w2, l2, r2;
     reference.bookSpread(s.spread, w2, l2, r2, 1, info, 0, 0);
-    ASSERT_EQ(l1.size(), l2.size());
-    ASSERT_EQ(r1.size(), r2.size());
+    // The trim of a page's outer side may take one column more one way than the other (its
+    // last column holds a row or two fewer of the page): the pages are compared over the
+    // columns both hold, from the spine side.
+    for (const auto &[a, b] : { std::make_pair(l1, l2), std::make_pair(r1, r2) }) {
+        ASSERT_EQ(a.rows, b.rows);
+        ASSERT_LE(std::abs(a.cols - b.cols), 1);
+    }
+    const auto spineSide = [](const cv::Mat &page, int cols, bool left) {
+        return page(cv::Rect(left ? page.cols - cols : 0, 0, cols, page.rows));
+    };
+    const int leftCols = std::min(l1.cols, l2.cols);
+    const int rightCols = std::min(r1.cols, r2.cols);
     // Compared through a 3 x 3 blur: the two ways interpolate the photo's noise differently,
     // and the enhancement sharpens what it is given; a shifted or turned page still differs
     // along every stroke.
-    for (const auto &[a, b] : { std::make_pair(l1, l2), std::make_pair(r1, r2) }) {
+    for (const auto &[a, b] :
+         { std::make_pair(spineSide(l1, leftCols, true), spineSide(l2, leftCols, true)),
+           std::make_pair(spineSide(r1, rightCols, false), spineSide(r2, rightCols, false)) }) {
         cv::Mat diff, softA, softB;
         cv::GaussianBlur(a, softA, cv::Size(3, 3), 1.0);
         cv::GaussianBlur(b, softB, cv::Size(3, 3), 1.0);
