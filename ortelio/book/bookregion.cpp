@@ -329,9 +329,10 @@ cv::Mat withoutEdgeThings(const cv::Mat &mask, cv::Mat *boxes)
     const int cols = mask.cols;
     if (rows < 8 || cols < 8)
         return out;
-    // Set pixels on all four borders: a light desk about the book, not things beside it.
+    // Each border more than half set: a light desk about the book, not things beside it (a
+    // ruler down one side and an arm reaching another touch all four).
     const std::array<int, 4> touch = borderTouch(mask);
-    if (touch[0] > 0 && touch[1] > 0 && touch[2] > 0 && touch[3] > 0)
+    if (2 * touch[0] > cols && 2 * touch[1] > cols && 2 * touch[2] > rows && 2 * touch[3] > rows)
         return out;
     // Border b: pixel (along i, depth d) from the top, bottom, left and right borders.
     const auto pixel = [&](int b, int i, int d) -> cv::Point {

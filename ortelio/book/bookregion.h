@@ -59,7 +59,7 @@ Book bookByLabels(const cv::Mat &mask);
 // filled box hugging the border, set over the run on every line to a depth of at most a
 // quarter of the frame and mostly clear on the line beyond, is cleared to that line. What
 // touches the box there (a book's edge) stays. Returns mask itself when there is no such box,
-// and when set pixels lie on all four borders (a light desk).
+// and when more than half of each border is set (a light desk).
 // *boxes (if not null): 255 on the boxes' lines that are all set, 0 elsewhere (or empty).
 cv::Mat withoutEdgeThings(const cv::Mat &mask, cv::Mat *boxes = nullptr);
 

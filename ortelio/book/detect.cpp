@@ -364,8 +364,16 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
         if (lean && apart && !useCot)
             paintAboutBook(src, outline, halfMade, things);
         pageMask = book.region;
-        if (!book.shaped)
+        if (!book.shaped) {
+            // Once more without the bright things along the borders: a hand reaching in across
+            // a ruler joins it to the book.
+            if (withoutEdgeThings_)
+                return result;
+            withoutEdgeThings_ = true;
+            result = pageCut(src, fillFingers, useCot, forErase, lean);
+            withoutEdgeThings_ = false;
             return result;
+        }
     }
 
     if (useCot) {

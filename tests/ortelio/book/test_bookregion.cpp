@@ -283,6 +283,7 @@ TEST(BookRegion, ThingsAlongTheBordersComeOutOfTheMask)
         { "frame", Kind::Frame, true },       { "card", Kind::Card, true },
         { "bars", Kind::Bars, true },         { "off the frame", Kind::OffFrame, false },
         { "book alone", Kind::Alone, false }, { "reaching far in", Kind::Deep, false },
+        { "light desk", Kind::Desk, false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -398,8 +398,9 @@ INSTANTIATE_TEST_SUITE_P(Photos, BrightEdge, ::testing::ValuesIn(kEdges),
 
 // Fingers in cots holding a book with something bright beside it: the cots are painted out of
 // the pages as they are without it, which are given whole at every cut mode (the cots once
-// stayed on the pages beside a card or the machine's frame, and beside the band the left page
-// lost a quarter of its width at cut mode 2).
+// stayed on the pages beside a card or the machine's frame, beside the band the left page lost
+// a quarter of its width at cut mode 2, and the hand reaching in across the ruler joined it to
+// the book, which was refused).
 TEST(BrightEdge, FingerCotsBesideThingsArePaintedOut)
 {
     using Edge = bookscene::Options::Edge;
@@ -422,7 +423,7 @@ TEST(BrightEdge, FingerCotsBesideThingsArePaintedOut)
         ASSERT_EQ(plain.code, 0);
         for (const auto &[edge, name] :
              { std::pair { Edge::Band, "band" }, std::pair { Edge::Card, "card" },
-               std::pair { Edge::Frame, "frame" } }) {
+               std::pair { Edge::Frame, "frame" }, std::pair { Edge::Ruler, "ruler" } }) {
             SCOPED_TRACE(std::string(name) + ", cut mode " + std::to_string(cutMode));
             const Output r = runExport(photo(edge), 1, cutMode, 1, 1);
             ASSERT_EQ(r.code, 0);
