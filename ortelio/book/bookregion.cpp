@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <vector>
 
 namespace bookregion {
 
@@ -360,6 +361,17 @@ cv::Mat withoutEdgeThings(const cv::Mat &mask, cv::Mat *boxes)
                 n += set(i, d);
             return n;
         };
+        // The border's runs, each with the depth to which its every line is (almost) all set,
+        // and whether it is a box of some depth that ends: beyond it at most half is set (a
+        // book touching it).
+        struct Run
+        {
+            int from;
+            int to;
+            int depth;
+            bool box;
+        };
+        std::vector<Run> runs;
         for (int from = 0; from < along;) {
             if (!set(from, 0)) {
                 ++from;
@@ -369,26 +381,47 @@ cv::Mat withoutEdgeThings(const cv::Mat &mask, cv::Mat *boxes)
             while (to < along && set(to, 0))
                 ++to;
             const int n = to - from;
-            // The depth to which the run's every line is (almost) all set.
             int depth = 0;
             while (depth <= deepest && 20 * count(from, to, depth) >= 19 * n)
                 ++depth;
-            // A box of some depth that ends: beyond it at most half is set (a book touching it).
-            if (n >= 4 && depth >= 2 && depth <= deepest
-                && 2 * count(from, to, std::min(depth + 1, deepest)) <= n) {
-                if (out.data == mask.data) {
-                    out = mask.clone();
-                    if (boxes != nullptr)
-                        *boxes = cv::Mat::zeros(mask.size(), CV_8UC1);
-                }
-                for (int d = 0; d <= depth; ++d)
-                    for (int i = std::max(0, from - 1); i < std::min(along, to + 1); ++i) {
-                        out.at<uchar>(pixel(b, i, d)) = 0;
-                        if (boxes != nullptr && d < depth && i >= from && i < to)
-                            boxes->at<uchar>(pixel(b, i, d)) = 255;
-                    }
-            }
+            const bool box = n >= 4 && depth >= 2 && depth <= deepest
+                && 2 * count(from, to, std::min(depth + 1, deepest)) <= n;
+            runs.push_back({ from, to, depth, box });
             from = to;
+        }
+        // A run set at least as deep as a box a few pixels beside it is a piece of that box,
+        // cleared to its depth: a ruler's ticks split its run along the border, and a hand
+        // reaching in across it sets the lines beyond the pieces it covers.
+        for (bool grown = true; grown;) {
+            grown = false;
+            for (size_t k = 0; k < runs.size(); ++k) {
+                Run &r = runs[k];
+                for (size_t j : { k - 1, k + 1 }) {
+                    if (r.box || j >= runs.size() || !runs[j].box)
+                        continue;
+                    const Run &o = runs[j];
+                    if (r.depth + 2 >= o.depth && std::max(o.from - r.to, r.from - o.to) <= 3) {
+                        r.depth = std::min(r.depth, o.depth);
+                        r.box = true;
+                        grown = true;
+                    }
+                }
+            }
+        }
+        for (const Run &r : runs) {
+            if (!r.box)
+                continue;
+            if (out.data == mask.data) {
+                out = mask.clone();
+                if (boxes != nullptr)
+                    *boxes = cv::Mat::zeros(mask.size(), CV_8UC1);
+            }
+            for (int d = 0; d <= r.depth; ++d)
+                for (int i = std::max(0, r.from - 1); i < std::min(along, r.to + 1); ++i) {
+                    out.at<uchar>(pixel(b, i, d)) = 0;
+                    if (boxes != nullptr && d < r.depth && i >= r.from && i < r.to)
+                        boxes->at<uchar>(pixel(b, i, d)) = 255;
+                }
         }
     }
     return out;

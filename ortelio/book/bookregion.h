@@ -58,7 +58,9 @@ Book bookByLabels(const cv::Mat &mask);
 // card in a corner, colour bars): each run of a border's set pixels that is the edge of a
 // filled box hugging the border, set over the run on every line to a depth of at most a
 // quarter of the frame and mostly clear on the line beyond, is cleared to that line. What
-// touches the box there (a book's edge) stays. Returns mask itself when there is no such box,
+// touches the box there (a book's edge) stays; a run set at least as deep as a box a few
+// pixels beside it on the border is a piece of it (a ruler split by its ticks, a hand reaching
+// in across it), cleared to its depth. Returns mask itself when there is no such box,
 // and when more than half of each border is set (a light desk).
 // *boxes (if not null): 255 on the boxes' lines that are all set, 0 elsewhere (or empty).
 cv::Mat withoutEdgeThings(const cv::Mat &mask, cv::Mat *boxes = nullptr);

@@ -266,23 +266,28 @@ INSTANTIATE_TEST_SUITE_P(Masks, BookRegion, ::testing::ValuesIn(kMaskCases),
 
 // Bright things along the frame's borders that touch the book: a light frame along the top
 // touching the crest of a page, a card in a corner touching the book's side, colour bars
-// along the bottom under the book's lower edge. They come out of the mask and the book stays
-// whole; a book running off the frame, a book alone, a thing that reaches far into the frame
-// and a light desk about the book are left as they are.
+// along the bottom under the book's lower edge, a ruler down the left side (its ticks splitting
+// its run along the border) that a hand reaching in across it joins to the book. They come out
+// of the mask and the book stays whole; a book running off the frame, a book alone, a thing
+// that reaches far into the frame and a light desk about the book are left as they are.
 TEST(BookRegion, ThingsAlongTheBordersComeOutOfTheMask)
 {
     const cv::Size size(800, 600);
     const cv::Rect book(120, 60, 560, 470);
-    enum class Kind { Frame, Card, Bars, OffFrame, Alone, Deep, Desk };
+    enum class Kind { Frame, Card, Bars, Ruler, OffFrame, Alone, Deep, Desk };
     const struct
     {
         const char *name;
         Kind kind;
         bool cleared;
     } cases[] = {
-        { "frame", Kind::Frame, true },       { "card", Kind::Card, true },
-        { "bars", Kind::Bars, true },         { "off the frame", Kind::OffFrame, false },
-        { "book alone", Kind::Alone, false }, { "reaching far in", Kind::Deep, false },
+        { "frame", Kind::Frame, true },
+        { "card", Kind::Card, true },
+        { "bars", Kind::Bars, true },
+        { "ruler and a hand", Kind::Ruler, true },
+        { "off the frame", Kind::OffFrame, false },
+        { "book alone", Kind::Alone, false },
+        { "reaching far in", Kind::Deep, false },
         { "light desk", Kind::Desk, false },
     };
     for (const auto &c : cases) {
@@ -307,6 +312,10 @@ TEST(BookRegion, ThingsAlongTheBordersComeOutOfTheMask)
         case Kind::OffFrame:
             thing = cv::Rect(120, 530, 560, 70); // the book itself to the bottom
             break;
+        case Kind::Ruler:
+            thing = cv::Rect(0, 0, 36, 600);
+            cv::rectangle(mask, cv::Rect(36, 280, 84, 30), cv::Scalar::all(255), cv::FILLED);
+            break;
         case Kind::Alone:
             break;
         case Kind::Deep:
@@ -320,6 +329,9 @@ TEST(BookRegion, ThingsAlongTheBordersComeOutOfTheMask)
         }
         if (!thing.empty())
             cv::rectangle(mask, thing, cv::Scalar::all(255), cv::FILLED);
+        if (c.kind == Kind::Ruler)
+            for (int y = 5; y < size.height; y += 10)
+                mask.row(y).colRange(0, y % 50 == 5 ? 24 : 12).setTo(0);
         cv::Mat boxes;
         const cv::Mat out = bookregion::withoutEdgeThings(mask, &boxes);
         EXPECT_EQ(out.data != mask.data, c.cleared);

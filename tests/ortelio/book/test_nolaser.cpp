@@ -396,46 +396,50 @@ INSTANTIATE_TEST_SUITE_P(Photos, BrightEdge, ::testing::ValuesIn(kEdges),
                              return std::string(i.param.name);
                          });
 
-// Fingers in cots holding a book with something bright beside it: the cots are painted out of
-// the pages as they are without it, which are given whole at every cut mode (the cots once
-// stayed on the pages beside a card or the machine's frame, beside the band the left page lost
-// a quarter of its width at cut mode 2, and the hand reaching in across the ruler joined it to
-// the book, which was refused).
-TEST(BrightEdge, FingerCotsBesideThingsArePaintedOut)
+// Fingers, bare (in bare-finger mode) or in cots (in cot mode), holding a book with something
+// bright beside it: they are painted out of the pages as they are without it, which are given
+// whole at every cut mode (the cots once stayed on the pages beside a card or the machine's
+// frame, and beside the band the left page lost a quarter of its width at cut mode 2; a hand
+// reaching in across the ruler joined it to the book, which was refused in both modes).
+TEST(BrightEdge, FingersBesideThingsArePaintedOut)
 {
     using Edge = bookscene::Options::Edge;
-    const auto photo = [](Edge edge) -> const cv::Mat & {
-        return scenecache::get<bookscene::Scene>("nolaser-edge-cots", static_cast<int>(edge),
+    const auto photo = [](Edge edge, int hands) -> const cv::Mat & {
+        const auto key = std::make_tuple(static_cast<int>(edge), hands);
+        return scenecache::get<bookscene::Scene>("nolaser-edge-hands", key,
                                                  [&] {
                                                      bookscene::Options o;
                                                      o.photo = cv::Size(1600, 1200);
                                                      o.seed = 3;
                                                      o.rotation = 1.0;
                                                      o.edge = edge;
-                                                     o.hands = 2;
+                                                     o.hands = hands;
                                                      o.pageSize = 0.97;
                                                      return bookscene::make(o);
                                                  })
             .photo;
     };
-    for (int cutMode : { 0, 2 }) {
-        const Output plain = runExport(photo(Edge::None), 1, cutMode, 1, 1);
-        ASSERT_EQ(plain.code, 0);
-        for (const auto &[edge, name] :
-             { std::pair { Edge::Band, "band" }, std::pair { Edge::Card, "card" },
-               std::pair { Edge::Frame, "frame" }, std::pair { Edge::Ruler, "ruler" } }) {
-            SCOPED_TRACE(std::string(name) + ", cut mode " + std::to_string(cutMode));
-            const Output r = runExport(photo(edge), 1, cutMode, 1, 1);
-            ASSERT_EQ(r.code, 0);
-            ASSERT_FALSE(r.left.empty() || r.right.empty());
-            for (const auto &[page, reference] :
-                 { std::pair { &r.left, &plain.left }, { &r.right, &plain.right } }) {
-                EXPECT_LE(skinShare(*page), 0.001);
-                EXPECT_NEAR(page->cols, reference->cols, 0.04 * reference->cols);
-                EXPECT_NEAR(page->rows, reference->rows, 0.04 * reference->rows);
+    for (int hands : { 1, 2 })
+        for (int cutMode : { 0, 2 }) {
+            const int isCot = hands == 2 ? 1 : 0;
+            const Output plain = runExport(photo(Edge::None, hands), 1, cutMode, 1, isCot);
+            ASSERT_EQ(plain.code, 0);
+            for (const auto &[edge, name] :
+                 { std::pair { Edge::Band, "band" }, std::pair { Edge::Card, "card" },
+                   std::pair { Edge::Frame, "frame" }, std::pair { Edge::Ruler, "ruler" } }) {
+                SCOPED_TRACE(std::string(name) + (isCot ? ", cots" : ", bare") + ", cut mode "
+                             + std::to_string(cutMode));
+                const Output r = runExport(photo(edge, hands), 1, cutMode, 1, isCot);
+                ASSERT_EQ(r.code, 0);
+                ASSERT_FALSE(r.left.empty() || r.right.empty());
+                for (const auto &[page, reference] :
+                     { std::pair { &r.left, &plain.left }, { &r.right, &plain.right } }) {
+                    EXPECT_LE(skinShare(*page), 0.001);
+                    EXPECT_NEAR(page->cols, reference->cols, 0.04 * reference->cols);
+                    EXPECT_NEAR(page->rows, reference->rows, 0.04 * reference->rows);
+                }
             }
         }
-    }
 }
 
 // The synthetic book camera's frame: the photo with sensor noise above its band along the
