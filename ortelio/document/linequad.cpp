@@ -555,22 +555,42 @@ constexpr float kPatternSpread = 30.0f;
 
 enum class SideVerdict { Edge, PaperDarker, NoEdge };
 
+// Side i of a quadrilateral K (in order around it): from a to b (d), its length, the unit
+// vector along it (u) and the normal pointing out of K (n).
+struct QuadSide
+{
+    cv::Point2f a, b, d, u, n;
+    float length = 0.0f;
+};
+
+// Side i of K; false where it is under 8 pixels long (too short to judge).
+bool quadSide(const cv::Point2f *K, int i, QuadSide *s)
+{
+    const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
+    s->a = K[i];
+    s->b = K[(i + 1) % 4];
+    s->d = s->b - s->a;
+    s->length = std::sqrt(s->d.dot(s->d));
+    if (!(s->length >= 8.0f))
+        return false;
+    s->u = s->d / s->length;
+    s->n = cv::Point2f(s->u.y, -s->u.x);
+    if (s->n.dot((s->a + s->b) * 0.5f - centre) < 0.0f)
+        s->n = -s->n;
+    return true;
+}
+
 // beyond: the median colour just outside the side; paper: the median of the paper band inside;
 // patterned: whether what lies outside changes along the side as a cloth's pattern does.
 SideVerdict judgeSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3f *beyond,
                       cv::Vec3f *paper = nullptr, bool *patterned = nullptr,
                       int *ruledEnds = nullptr)
 {
-    const cv::Point2f a = K[i], b = K[(i + 1) % 4];
-    const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
-    const cv::Point2f d = b - a;
-    const float length = std::sqrt(d.dot(d));
-    if (!(length >= 8.0f))
+    QuadSide side;
+    if (!quadSide(K, i, &side))
         return SideVerdict::NoEdge;
-    const cv::Point2f u = d / length;
-    cv::Point2f n(u.y, -u.x);
-    if (n.dot((a + b) * 0.5f - centre) < 0.0f)
-        n = -n;
+    const cv::Point2f a = side.a, d = side.d, u = side.u, n = side.n;
+    const float length = side.length;
     const int count = std::clamp(static_cast<int>(length / 4.0f), 12, 60);
     int valid = 0, steps = 0, even = 0, pairs = 0, paperBeyond = 0;
     // Samples, and paper strips beyond a rule on or just past the side, in each half of it.
@@ -1080,16 +1100,11 @@ constexpr float kShadowDepth = 55.0f;
 // far longer.
 bool bowedSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3f *beyond)
 {
-    const cv::Point2f a = K[i], b = K[(i + 1) % 4];
-    const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
-    const cv::Point2f d = b - a;
-    const float length = std::sqrt(d.dot(d));
-    if (!(length >= 8.0f))
+    QuadSide side;
+    if (!quadSide(K, i, &side))
         return false;
-    const cv::Point2f u = d / length;
-    cv::Point2f n(u.y, -u.x);
-    if (n.dot((a + b) * 0.5f - centre) < 0.0f)
-        n = -n;
+    const cv::Point2f a = side.a, d = side.d, u = side.u, n = side.n;
+    const float length = side.length;
     cv::Vec3f desk(0, 0, 0);
     for (int k = 1; k <= 3; ++k)
         desk += beyond[(i + k) % 4] / 3.0f;
@@ -1370,16 +1385,11 @@ cv::Point2f edgeEnd(const cv::Mat &smooth, cv::Point2f c, cv::Point2f from, cv::
 // the step's place moving smoothly and meeting the chord at its ends, with the desk beyond.
 bool darkBowedSide(const cv::Mat &smooth, const cv::Point2f *K, int i, float desk)
 {
-    const cv::Point2f a = K[i], b = K[(i + 1) % 4];
-    const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
-    const cv::Point2f d = b - a;
-    const float length = std::sqrt(d.dot(d));
-    if (!(length >= 8.0f))
+    QuadSide side;
+    if (!quadSide(K, i, &side))
         return false;
-    const cv::Point2f u = d / length;
-    cv::Point2f n(u.y, -u.x); // inwards
-    if (n.dot(centre - (a + b) * 0.5f) < 0.0f)
-        n = -n;
+    const cv::Point2f a = side.a, d = side.d, u = side.u, n = -side.n; // n inwards
+    const float length = side.length;
     constexpr int kNone = 1 << 20;
     const int reach = std::max(4, static_cast<int>(0.05f * length));
     const int count = std::clamp(static_cast<int>(length / 4.0f), 12, 60);
@@ -1643,17 +1653,12 @@ bool oddSideBeyond(const cv::Vec3f *beyond)
 
 bool oddSideBeyond(const cv::Mat &bgr, const cv::Point2f *K, int near, int far)
 {
-    const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
     cv::Vec3f beyond[4];
     for (int i = 0; i < 4; ++i) {
-        const cv::Point2f a = K[i], d = K[(i + 1) % 4] - K[i];
-        const float length = std::sqrt(d.dot(d));
-        if (!(length >= 8.0f))
+        QuadSide side;
+        if (!quadSide(K, i, &side))
             return false;
-        const cv::Point2f u = d / length;
-        cv::Point2f n(u.y, -u.x);
-        if (n.dot(a + d * 0.5f - centre) < 0.0f)
-            n = -n;
+        const cv::Point2f a = side.a, d = side.d, u = side.u, n = side.n;
         std::vector<float> outside[3];
         for (int k = 0; k < 24; ++k) {
             cv::Vec3f out;
@@ -1709,18 +1714,13 @@ bool thin(const cv::Point2f *K)
 // levels only where paper lies on a desk of its own shade, but then at once).
 bool softSides(const cv::Mat &grey, const cv::Point2f *K, int skip = -1)
 {
-    const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
     for (int i = 0; i < 4; ++i) {
         if (i == skip)
             continue;
-        const cv::Point2f d = K[(i + 1) % 4] - K[i];
-        const float length = std::sqrt(d.dot(d));
-        if (!(length >= 8.0f))
+        QuadSide side;
+        if (!quadSide(K, i, &side))
             return true;
-        const cv::Point2f u = d / length;
-        cv::Point2f n(u.y, -u.x);
-        if (n.dot(K[i] + d * 0.5f - centre) < 0.0f)
-            n = -n;
+        const cv::Point2f d = side.d, n = side.n;
         constexpr int kSamples = 16;
         std::vector<float> shares;
         for (int k = 0; k < kSamples; ++k) {
@@ -1756,19 +1756,15 @@ bool softSides(const cv::Mat &grey, const cv::Point2f *K, int skip = -1)
 // printed beside it, may lie a pixel or two off the paper's edge. False where no side moves.
 bool onSteps(const cv::Mat &grey, cv::Point2f *K)
 {
-    const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
     cv::Point2f a[4], d[4];
     bool any = false;
     for (int i = 0; i < 4; ++i) {
-        a[i] = K[i];
-        d[i] = K[(i + 1) % 4] - K[i];
-        const float length = std::sqrt(d[i].dot(d[i]));
-        if (!(length >= 8.0f))
+        QuadSide side;
+        if (!quadSide(K, i, &side))
             return false;
-        const cv::Point2f u = d[i] / length;
-        cv::Point2f n(u.y, -u.x);
-        if (n.dot(K[i] + d[i] * 0.5f - centre) < 0.0f)
-            n = -n;
+        a[i] = side.a;
+        d[i] = side.d;
+        const cv::Point2f n = side.n;
         constexpr int kSamples = 24;
         constexpr int kShifts = 11; // half pixels, from 2.5 in to 2.5 out
         float step[kShifts] = {};
