@@ -593,8 +593,10 @@ SideVerdict judgeSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3
     const float length = side.length;
     const int count = std::clamp(static_cast<int>(length / 4.0f), 12, 60);
     int valid = 0, steps = 0, even = 0, pairs = 0, paperBeyond = 0;
-    // Samples, and paper strips beyond a rule on or just past the side, in each half of it.
+    // Samples, and paper strips beyond a rule on or just past the side, in each half of it
+    // and in each end quarter.
     int halfValid[2] = { 0, 0 }, halfBeyond[2] = { 0, 0 };
+    int endValid[2] = { 0, 0 }, endBeyond[2] = { 0, 0 };
     std::vector<float> signedSteps;
     std::vector<float> outside[3], inside[3], outsideGrey;
     float previous = -1.0f;
@@ -624,7 +626,10 @@ SideVerdict judgeSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3
             continue;
         ++valid;
         const int half = 2 * k < count ? 0 : 1;
+        const int end = 4 * k < count ? 0 : 4 * k >= 3 * count ? 1 : -1;
         ++halfValid[half];
+        if (end >= 0)
+            ++endValid[end];
         // Paper again a little way out (between lines of print): the side runs along a
         // line of text, not along the page's edge.
         // Or a strip of nearly the paper's shade and the desk right past it: the side runs
@@ -658,6 +663,8 @@ SideVerdict judgeSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3
             if (again) {
                 ++paperBeyond;
                 halfBeyond[half] += ruled ? 1 : 0;
+                if (ruled && end >= 0)
+                    ++endBeyond[end];
                 break;
             }
         }
@@ -676,12 +683,15 @@ SideVerdict judgeSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3
     if (2 * valid < count || 10 * steps < 6 * valid || 10 * even < 7 * pairs
         || 10 * paperBeyond >= 6 * valid)
         return SideVerdict::NoEdge;
-    // A strip of paper beyond a rule on nearly all of one half: the line runs onto a rule
-    // printed along the edge towards that end.
+    // A strip of paper beyond a rule on nearly all of one half, or of the quarter at one end:
+    // the line runs onto a rule printed along the edge towards that end.
     if (ruledEnds) {
         *ruledEnds = 0;
         for (int h = 0; h < 2; ++h)
-            *ruledEnds |= halfValid[h] >= 6 && 4 * halfBeyond[h] >= 3 * halfValid[h] ? 1 << h : 0;
+            *ruledEnds |= (halfValid[h] >= 6 && 4 * halfBeyond[h] >= 3 * halfValid[h])
+                    || (endValid[h] >= 5 && 3 * endBeyond[h] >= 2 * endValid[h])
+                ? 1 << h
+                : 0;
     }
     std::nth_element(signedSteps.begin(), signedSteps.begin() + signedSteps.size() / 2,
                      signedSteps.end());
@@ -1189,14 +1199,36 @@ int oddSide(const cv::Vec3f *beyond, bool byMean = false)
     return -1;
 }
 
+// How far x lies from the paper's own colour at x's brightness: print on the paper (the
+// paper's colour mixed with black ink) has next to none, a coloured cloth a good deal.
+float tintFrom(const cv::Vec3f &x, const cv::Vec3f &paper)
+{
+    const float norm = paper.dot(paper);
+    if (!(norm > 0.0f))
+        return 0.0f;
+    const cv::Vec3f d = x - paper * (x.dot(paper) / norm);
+    return std::max({ std::fabs(d[0]), std::fabs(d[1]), std::fabs(d[2]) });
+}
+
 // The side of K beyond which lies something else than the desk beyond the three others, or -1:
 // print on paper (a grid's cells past a rule across a puzzle: patterned, nearer the paper than
-// the plain desk the others agree on), or one even colour where the others lie on a cloth's
-// pattern (a card's band on checks of its colour).
+// the plain desk the others agree on, or of the paper's own hue where the others lie on a
+// coloured cloth's pattern), or one even colour where the others lie on a cloth's pattern (a
+// card's band on checks of its colour).
 int sideOffTheDesk(const cv::Vec3f *beyond, const cv::Vec3f *paper, const bool *patterned)
 {
+    constexpr float kPrintTint = 8.0f, kClothTint = 24.0f;
     for (int i = 0; i < 4; ++i) {
         const int a = (i + 1) % 4, b = (i + 2) % 4, c = (i + 3) % 4;
+        if (patterned[i] && patterned[a] && patterned[b] && patterned[c]
+            && apartOf(beyond[a], beyond[b]) <= 40.0f && apartOf(beyond[b], beyond[c]) <= 40.0f
+            && apartOf(beyond[a], beyond[c]) <= 40.0f) {
+            const cv::Vec3f cloth = (beyond[a] + beyond[b] + beyond[c]) / 3.0f;
+            if (apartOf(beyond[i], cloth) > 40.0f && greyOf(beyond[i]) <= greyOf(paper[i]) - kInk
+                && tintFrom(beyond[i], paper[i]) <= kPrintTint
+                && tintFrom(cloth, paper[i]) >= kClothTint)
+                return i;
+        }
         if (patterned[i] && !patterned[a] && !patterned[b] && !patterned[c]
             && apartOf(beyond[a], beyond[b]) <= 40.0f && apartOf(beyond[b], beyond[c]) <= 40.0f
             && apartOf(beyond[a], beyond[c]) <= 40.0f) {

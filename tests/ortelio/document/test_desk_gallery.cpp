@@ -269,8 +269,9 @@ TEST(DeskGallery, ColumnOfChecksIsNoPage)
 // Crumpled newspaper pages whose table or puzzle is framed by a rule a few millimetres inside
 // the paper's edge: where the sheet crumples the strip of paper beyond the rule narrows to a
 // pixel or two, and a side along the rule took the page 20 to 26 px short of its corner (the
-// table on light wood of the moved draws from 94600 and 96800), the second with its sides
-// running from the paper's edge onto the rule towards one corner. Refused or right there; the
+// table on light wood of the moved draws from 94600 and 96800, and of the draw from 80200), the
+// last two with their sides running from the paper's edge onto the rule towards one corner, on
+// the draw from 80200 only over the quarter of a side nearest it. Refused or right there; the
 // others are found.
 TEST(DeskGallery, RuleAlongACrumpledEdge)
 {
@@ -284,6 +285,7 @@ TEST(DeskGallery, RuleAlongACrumpledEdge)
             s.name += "_moved_" + std::to_string(firstSeed);
             along.push_back(std::move(s));
         }
+    along.push_back(drawnAlone("table_lightwood_crumpled", 80200));
     runTable("CorrectQuadAuto, a crumpled table's frame near its edge", correctQuadAutoOutcome, 0.0,
              true, along);
 }
@@ -292,7 +294,10 @@ TEST(DeskGallery, RuleAlongACrumpledEdge)
 // 95700), refused or right: two pages on the floral cloth whose tops and bottoms lie in line,
 // 33 px apart, taken as one (576 px off); a crumpled crossword on the grey desk closed by a
 // rule across its grid, the grid's cells beyond that side (489 px off); a card on the cloth of
-// card-sized checks closed below its blue band, which lies on blue checks (92 px off). And the
+// card-sized checks closed below its blue band, which lies on blue checks (92 px off). The top
+// of a crumpled newspaper on the check cloth closed by its crossword's top rule (the moved draw
+// from 98100): the cloth's pattern lies beyond three sides and the grid's, of the paper's own
+// hue, beyond the fourth (602 px off). And the
 // crossword on the check cloth of the moved draw from 90200, whose grid's rules cross it from
 // side to side, is still found whole.
 TEST(DeskGallery, PaperOrBandPastASide)
@@ -303,6 +308,10 @@ TEST(DeskGallery, PaperOrBandPastASide)
             s.name += "_moved_95700";
             wrongBefore.push_back(std::move(s));
         }
+    for (Scene &s : deskgallery::jittered(98100, "news_check_crumpled")) {
+        s.name += "_moved_98100";
+        wrongBefore.push_back(std::move(s));
+    }
     runTable("CorrectQuadAuto, paper or a band past a side", correctQuadAutoOutcome, 0.0, true,
              wrongBefore);
     for (Scene &s : deskgallery::jittered(90200, "puzzle_check")) {
