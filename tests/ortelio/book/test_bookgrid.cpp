@@ -417,6 +417,20 @@ TEST_P(BookGrid, PagesStraightAndClean)
     }
 }
 
+// A grid case that gives its pages, each straight to its sides (rules within 3 px) with no
+// print cut off, and each as `more` asks.
+template<typename Check> void expectStraightWholePages(const char *name, Check more)
+{
+    const bookgrid::Result r = bookgrid::run(gridCase(name), false);
+    ASSERT_TRUE(r.gives()) << "code " << r.code << ", " << r.pages.size() << " pages";
+    for (size_t i = 0; i < r.pages.size(); ++i) {
+        SCOPED_TRACE("page " + std::to_string(i));
+        EXPECT_LE(r.pages[i].rulesWorst, 3.0);
+        EXPECT_FALSE(r.pages[i].cutText);
+        more(r.pages[i]);
+    }
+}
+
 // Cases of the whole grid whose pages held something dark at a side (a left page's outer
 // columns past its even strips, and a wedge of the gutter's shadow at the spine side of a
 // book not quite upright) or that gave none: pages standing up from the gutter (curl from
@@ -434,14 +448,8 @@ class BookGridSides : public ::testing::TestWithParam<const char *>
 
 TEST_P(BookGridSides, NothingDarkAlongASide)
 {
-    const bookgrid::Result r = bookgrid::run(gridCase(GetParam()), false);
-    EXPECT_TRUE(r.gives()) << "code " << r.code << ", " << r.pages.size() << " pages";
-    for (size_t i = 0; i < r.pages.size(); ++i) {
-        SCOPED_TRACE("page " + std::to_string(i));
-        EXPECT_FALSE(r.pages[i].cutText);
-        EXPECT_FALSE(r.pages[i].darkSide);
-        EXPECT_LE(r.pages[i].rulesWorst, 3.0);
-    }
+    expectStraightWholePages(
+        GetParam(), [](const bookgrid::PageMeasure &page) { EXPECT_FALSE(page.darkSide); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -465,15 +473,10 @@ class BookGridFlat : public ::testing::TestWithParam<const char *>
 
 TEST_P(BookGridFlat, PrintKeepsItsProportions)
 {
-    const bookgrid::Result r = bookgrid::run(gridCase(GetParam()), false);
-    ASSERT_TRUE(r.gives()) << "code " << r.code << ", " << r.pages.size() << " pages";
-    for (size_t i = 0; i < r.pages.size(); ++i) {
-        SCOPED_TRACE("page " + std::to_string(i));
-        EXPECT_NEAR(r.pages[i].printScale, 1.0, 0.008);
-        EXPECT_NEAR(r.pages[i].printHeightScale, 1.0, 0.008);
-        EXPECT_LE(r.pages[i].rulesWorst, 3.0);
-        EXPECT_FALSE(r.pages[i].cutText);
-    }
+    expectStraightWholePages(GetParam(), [](const bookgrid::PageMeasure &page) {
+        EXPECT_NEAR(page.printScale, 1.0, 0.008);
+        EXPECT_NEAR(page.printHeightScale, 1.0, 0.008);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(RealText, BookGridFlat,
@@ -489,16 +492,11 @@ class BookGridShape : public ::testing::TestWithParam<const char *>
 
 TEST_P(BookGridShape, PrintKeepsItsShape)
 {
-    const bookgrid::Result r = bookgrid::run(gridCase(GetParam()), false);
-    ASSERT_TRUE(r.gives()) << "code " << r.code << ", " << r.pages.size() << " pages";
-    for (size_t i = 0; i < r.pages.size(); ++i) {
-        SCOPED_TRACE("page " + std::to_string(i));
-        EXPECT_NEAR(r.pages[i].shape, 1.0, 0.05);
-        for (const double column : r.pages[i].columnShape)
+    expectStraightWholePages(GetParam(), [](const bookgrid::PageMeasure &page) {
+        EXPECT_NEAR(page.shape, 1.0, 0.05);
+        for (const double column : page.columnShape)
             EXPECT_NEAR(column, 1.0, 0.08);
-        EXPECT_LE(r.pages[i].rulesWorst, 3.0);
-        EXPECT_FALSE(r.pages[i].cutText);
-    }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(RealText, BookGridShape,

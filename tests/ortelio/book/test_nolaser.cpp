@@ -50,6 +50,19 @@ Output runExport(const cv::Mat &photo, int splitPages, int cutMode, int blankChe
     return r;
 }
 
+// Both pages given, no skin left on them, each as large as the reference's within share.
+void expectPagesWithoutSkin(const Output &r, const Output &reference, double share)
+{
+    ASSERT_EQ(r.code, 0);
+    ASSERT_FALSE(r.left.empty() || r.right.empty());
+    for (const auto &[page, like] :
+         { std::pair { &r.left, &reference.left }, { &r.right, &reference.right } }) {
+        EXPECT_LE(skinShare(*page), 0.001);
+        EXPECT_NEAR(page->cols, like->cols, share * like->cols);
+        EXPECT_NEAR(page->rows, like->rows, share * like->rows);
+    }
+}
+
 // Scenes are drawn once per key: photo size, turn, hands, right-page text.
 const bookscene::Scene &scene(cv::Size size, double rotation, int hands, bool textRight = true)
 {
@@ -151,14 +164,9 @@ TEST(NoLaserPath, CotModeOnBareFingersGivesThePagesWithoutThem)
         const Output bare = runExport(s.photo, 1, c.cutMode, 1, 0);
         const Output r = runExport(s.photo, 1, c.cutMode, 1, 1);
         ASSERT_EQ(bare.code, 0);
-        ASSERT_EQ(r.code, 0);
-        ASSERT_FALSE(r.left.empty() || r.right.empty());
-        for (const auto &[page, reference] :
-             { std::pair { &r.left, &bare.left }, { &r.right, &bare.right } }) {
-            EXPECT_LE(skinShare(*page), 0.001);
-            EXPECT_NEAR(page->cols, reference->cols, 0.01 * reference->cols);
-            EXPECT_NEAR(page->rows, reference->rows, 0.01 * reference->rows);
-        }
+        expectPagesWithoutSkin(r, bare, 0.01);
+        if (HasFatalFailure())
+            return;
         int bands = 0;
         const auto centres = lineCentres(r.left, s.truth.lines.size(), &bands);
         ASSERT_GE(centres[0].size(), static_cast<size_t>(0.7 * bands)) << "lines not found";
@@ -429,15 +437,8 @@ TEST(BrightEdge, FingersBesideThingsArePaintedOut)
                    std::pair { Edge::Frame, "frame" }, std::pair { Edge::Ruler, "ruler" } }) {
                 SCOPED_TRACE(std::string(name) + (isCot ? ", cots" : ", bare") + ", cut mode "
                              + std::to_string(cutMode));
-                const Output r = runExport(photo(edge, hands), 1, cutMode, 1, isCot);
-                ASSERT_EQ(r.code, 0);
-                ASSERT_FALSE(r.left.empty() || r.right.empty());
-                for (const auto &[page, reference] :
-                     { std::pair { &r.left, &plain.left }, { &r.right, &plain.right } }) {
-                    EXPECT_LE(skinShare(*page), 0.001);
-                    EXPECT_NEAR(page->cols, reference->cols, 0.04 * reference->cols);
-                    EXPECT_NEAR(page->rows, reference->rows, 0.04 * reference->rows);
-                }
+                expectPagesWithoutSkin(runExport(photo(edge, hands), 1, cutMode, 1, isCot), plain,
+                                       0.04);
             }
         }
 }
