@@ -1495,6 +1495,20 @@ bool paperPastChord(const cv::Mat &work, const cv::Point2f *K, int i, const cv::
 // there by another line (the top of a second page beside it, a grid's rule across it).
 constexpr int kRunsOnFrom = 5, kRunsOnTo = 15;
 
+// g[d + reach]: the grey d pixels from p towards n (away from it for d < 0), along e, for d
+// from -reach to reach; false where that runs off the picture.
+bool greysAcross(const cv::Mat &work, cv::Point2f p, cv::Point2f n, cv::Point2f e, int reach,
+                 float *g)
+{
+    for (int d = -reach; d <= reach; ++d) {
+        cv::Vec3f v;
+        if (!bandMean(work, p, d >= 0 ? n : -n, e, std::abs(d), std::abs(d), &v))
+            return false;
+        g[d + reach] = greyOf(v);
+    }
+    return true;
+}
+
 // Whether the work picture steps down in grey across the course through p (n: towards the
 // paper, e: along the course) right on it, within a pixel, more than a little way to either
 // side: the side's own edge going on, not the edge of a patch of the desk that crosses the
@@ -1502,12 +1516,8 @@ constexpr int kRunsOnFrom = 5, kRunsOnTo = 15;
 bool stepOnCourse(const cv::Mat &work, cv::Point2f p, cv::Point2f n, cv::Point2f e)
 {
     float g[9]; // g[o + 4]: grey o pixels in from the course
-    for (int o = -4; o <= 4; ++o) {
-        cv::Vec3f v;
-        if (!bandMean(work, p, o >= 0 ? n : -n, e, std::abs(o), std::abs(o), &v))
-            return false;
-        g[o + 4] = greyOf(v);
-    }
+    if (!greysAcross(work, p, n, e, 4, g))
+        return false;
     float on = -1e9f, beside = -1e9f;
     for (int o = -3; o <= 3; ++o) {
         float &best = std::abs(o) <= 1 ? on : beside;
@@ -1535,12 +1545,8 @@ bool edgeUpToCorner(const cv::Mat &work, cv::Point2f c, cv::Point2f o, cv::Point
     for (int t = kRunsOnFrom; t <= kRunsOnTo; t += 2, ++places) {
         const cv::Point2f p = c + f * static_cast<float>(t);
         float g[11]; // g[d + 5]: grey d pixels in from the side
-        for (int d = -5; d <= 5; ++d) {
-            cv::Vec3f v;
-            if (!bandMean(work, p, d >= 0 ? m : -m, f, std::abs(d), std::abs(d), &v))
-                return false;
-            g[d + 5] = greyOf(v);
-        }
+        if (!greysAcross(work, p, m, f, 5, g))
+            return false;
         const float in = (g[8] + g[9] + g[10]) / 3.0f, out = (g[0] + g[1] + g[2]) / 3.0f;
         const float line = std::min({ g[3], g[4], g[5], g[6] });
         edged += in - out >= kFaintStep

@@ -63,6 +63,31 @@ void expectPagesWithoutSkin(const Output &r, const Output &reference, double sha
     }
 }
 
+// Whether the page's text lines run straight: found over most of the page and each spread over
+// rows by at most 15 % of its spread on the unflattened page.
+bool linesStraight(const cv::Mat &page, const bookscene::Scene &s,
+                   const bookscene::PageTruth &truth, std::string *why = nullptr)
+{
+    const size_t lines = s.truth.lines.size();
+    int bands = 0;
+    const auto centres = lineCentres(page, lines, &bands);
+    if (centres[0].size() < static_cast<size_t>(0.7 * bands)) {
+        if (why)
+            *why = "lines not found";
+        return false;
+    }
+    for (size_t k = 0; k < lines; ++k) {
+        const double spread = spreadOf(centres[k]), before = spreadBefore(truth, s.truth.lines[k]);
+        if (spread > 0.15 * before) {
+            if (why)
+                *why = "line " + std::to_string(k) + " spread over " + std::to_string(spread)
+                    + " rows, " + std::to_string(before) + " before";
+            return false;
+        }
+    }
+    return true;
+}
+
 // Scenes are drawn once per key: photo size, turn, hands, right-page text.
 const bookscene::Scene &scene(cv::Size size, double rotation, int hands, bool textRight = true)
 {
@@ -116,18 +141,13 @@ TEST_P(NoLaserPath, PhotoBecomesFlatPagesWithoutFingers)
     ASSERT_FALSE(r.left.empty());
     ASSERT_FALSE(r.right.empty());
     EXPECT_TRUE(r.whole.empty());
-    const size_t lines = s.truth.lines.size();
     for (int page = 0; page < 2; ++page) {
         SCOPED_TRACE(page == 0 ? "left page" : "right page");
         const cv::Mat &out = page == 0 ? r.left : r.right;
         const bookscene::PageTruth &truth = page == 0 ? s.truth.left : s.truth.right;
         EXPECT_LE(skinShare(out), 0.001);
-        int bands = 0;
-        const auto centres = lineCentres(out, lines, &bands);
-        ASSERT_GE(centres[0].size(), static_cast<size_t>(0.7 * bands)) << "lines not found";
-        for (size_t k = 0; k < lines; ++k)
-            EXPECT_LE(spreadOf(centres[k]), 0.15 * spreadBefore(truth, s.truth.lines[k]))
-                << "line " << k;
+        std::string why;
+        EXPECT_TRUE(linesStraight(out, s, truth, &why)) << why;
         // The marks lie 3 % of a page width from the gutter: each on its own page.
         const Marks m = findMarks(out, side);
         EXPECT_EQ(m.squares, page == 0 ? 1 : 0);
@@ -167,12 +187,8 @@ TEST(NoLaserPath, CotModeOnBareFingersGivesThePagesWithoutThem)
         expectPagesWithoutSkin(r, bare, 0.01);
         if (HasFatalFailure())
             return;
-        int bands = 0;
-        const auto centres = lineCentres(r.left, s.truth.lines.size(), &bands);
-        ASSERT_GE(centres[0].size(), static_cast<size_t>(0.7 * bands)) << "lines not found";
-        for (size_t k = 0; k < s.truth.lines.size(); ++k)
-            EXPECT_LE(spreadOf(centres[k]), 0.15 * spreadBefore(s.truth.left, s.truth.lines[k]))
-                << "line " << k;
+        std::string why;
+        EXPECT_TRUE(linesStraight(r.left, s, s.truth.left, &why)) << why;
     }
 }
 
@@ -369,7 +385,6 @@ TEST_P(BrightEdge, FindsTheBookNotTheFrame)
     EXPECT_FALSE(c.refused) << "gives pages where it was refused: judge them and unmark it";
     ASSERT_FALSE(r.left.empty() || r.right.empty());
     const bookscene::Scene &s = edgeScene(c.edge);
-    const size_t lines = s.truth.lines.size();
     for (int side = 0; side < 2; ++side) {
         SCOPED_TRACE(side == 0 ? "left page" : "right page");
         const cv::Mat &page = side == 0 ? r.left : r.right;
@@ -377,12 +392,8 @@ TEST_P(BrightEdge, FindsTheBookNotTheFrame)
         const bookscene::PageTruth &truth = side == 0 ? s.truth.left : s.truth.right;
         EXPECT_NEAR(page.cols, reference.cols, 0.04 * reference.cols);
         EXPECT_NEAR(page.rows, reference.rows, 0.04 * reference.rows);
-        int bands = 0;
-        const auto centres = lineCentres(page, lines, &bands);
-        ASSERT_GE(centres[0].size(), static_cast<size_t>(0.7 * bands)) << "lines not found";
-        for (size_t k = 0; k < lines; ++k)
-            EXPECT_LE(spreadOf(centres[k]), 0.15 * spreadBefore(truth, s.truth.lines[k]))
-                << "line " << k;
+        std::string why;
+        EXPECT_TRUE(linesStraight(page, s, truth, &why)) << why;
         EXPECT_LE(colourShare(page), 1e-4);
         EXPECT_GE(darkestSide(page), 0.6);
     }
@@ -510,7 +521,6 @@ TEST(SweepLine, EveryFrameGivesPages)
         cv::subtract(still, cv::Scalar::all(3), still);
         cv::Mat noise(still.size(), CV_8UC3);
         cv::RNG(camera.seed).fill(noise, cv::RNG::UNIFORM, 0, 8);
-        const size_t lines = s.truth.lines.size();
         int refused = 0;
         int bent = 0;
         for (int sweep = 8; sweep < still.cols; sweep += camera.step) {
@@ -527,12 +537,7 @@ TEST(SweepLine, EveryFrameGivesPages)
             ASSERT_FALSE(left.empty() || right.empty()) << "column " << sweep;
             for (int page = 0; page < 2; ++page) {
                 const bookscene::PageTruth &truth = page == 0 ? s.truth.left : s.truth.right;
-                int bands = 0;
-                const auto centres = lineCentres(page == 0 ? left : right, lines, &bands);
-                bool straight = centres[0].size() >= static_cast<size_t>(0.7 * bands);
-                for (size_t k = 0; k < lines && straight; ++k)
-                    straight = spreadOf(centres[k]) <= 0.15 * spreadBefore(truth, s.truth.lines[k]);
-                if (!straight) {
+                if (!linesStraight(page == 0 ? left : right, s, truth)) {
                     ++bent;
                     std::printf("sweep line at column %d: %s page bent\n", sweep,
                                 page == 0 ? "left" : "right");
