@@ -21,7 +21,7 @@ constexpr double kAcross = 0.96;
 // Share of the bend's limit by which the lower half's lines may bend from the upper half's:
 // that difference of two readings of fewer lines each reads a row or so on a small page bent
 // alike in both halves.
-constexpr double kApartShare = 0.75;
+constexpr double kApartShare = 0.8;
 
 // Largest distance, in rows, of the print's rows from a straight (possibly tilted) line across
 // the middle `across` of the page's width, followed from band to band by the ink's row profile
