@@ -355,19 +355,27 @@ class BrightEdge : public ::testing::TestWithParam<EdgeCase>
 {
 };
 
+// The book turned by a degree beside a bright thing at the frame's edge.
+bookscene::Options edgeOptions(cv::Size photo, bookscene::Options::Edge edge, double pageSize,
+                               int hands)
+{
+    bookscene::Options o;
+    o.photo = photo;
+    o.seed = 3;
+    o.rotation = 1.0;
+    o.edge = edge;
+    o.pageSize = pageSize;
+    o.hands = hands;
+    return o;
+}
+
 const bookscene::Scene &edgeScene(bookscene::Options::Edge edge, double pageSize)
 {
     const auto key = std::make_tuple(static_cast<int>(edge), pageSize);
+    // At 0.993 the book's foot touches the band's top row (rows 2152 and 2154); at full size it
+    // lies 5 rows under the band, which hides that much of the page.
     return scenecache::get<bookscene::Scene>("nolaser-edge-touching", key, [&] {
-        bookscene::Options o;
-        o.photo = cv::Size(3264, 2448);
-        o.seed = 3;
-        o.rotation = 1.0;
-        o.edge = edge;
-        // At 0.993 the book's foot touches the band's top row (rows 2152 and 2154); at full
-        // size it lies 5 rows under the band, which hides that much of the page.
-        o.pageSize = pageSize;
-        return bookscene::make(o);
+        return bookscene::make(edgeOptions(cv::Size(3264, 2448), edge, pageSize, 0));
     });
 }
 
@@ -430,17 +438,11 @@ TEST(BrightEdge, FingersBesideThingsArePaintedOut)
     using Edge = bookscene::Options::Edge;
     const auto photo = [](Edge edge, int hands) -> const cv::Mat & {
         const auto key = std::make_tuple(static_cast<int>(edge), hands);
-        return scenecache::get<bookscene::Scene>("nolaser-edge-hands", key,
-                                                 [&] {
-                                                     bookscene::Options o;
-                                                     o.photo = cv::Size(1600, 1200);
-                                                     o.seed = 3;
-                                                     o.rotation = 1.0;
-                                                     o.edge = edge;
-                                                     o.hands = hands;
-                                                     o.pageSize = 0.97;
-                                                     return bookscene::make(o);
-                                                 })
+        return scenecache::get<bookscene::Scene>(
+                   "nolaser-edge-hands", key,
+                   [&] {
+                       return bookscene::make(edgeOptions(cv::Size(1600, 1200), edge, 0.97, hands));
+                   })
             .photo;
     };
     for (int hands : { 1, 2 })
