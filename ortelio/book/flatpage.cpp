@@ -303,9 +303,8 @@ double bendLimit(int rows)
     return std::max(kLeastBendLimit, kBendShare * rows);
 }
 
-BendPieces::BendPieces(const cv::Mat &grey, double across, bool halves)
+BendPieces::BendPieces(const cv::Mat &grey, double across)
     : grey_(grey)
-    , used_(halves ? kParts : 1)
 {
     const int R = grey.rows;
     const int C = grey.cols;
@@ -327,11 +326,9 @@ BendPieces::BendPieces(const cv::Mat &grey, double across, bool halves)
     }
     const size_t n = columns_.size();
     means_.assign(n, std::vector<double>(static_cast<size_t>(y1_ - y0_)));
-    for (Follow &f : follow_) {
-        f.spread.assign(n, 0.0);
-        f.shift.assign(n, 0.0);
-        f.agree.assign(n, 0.0);
-    }
+    spread_.assign(n, 0.0);
+    shift_.assign(n, 0.0);
+    agree_.assign(n, 0.0);
 }
 
 int BendPieces::rowBands() const
@@ -352,83 +349,47 @@ int BendPieces::bands() const
 
 void BendPieces::band(int b)
 {
-    const auto bi = static_cast<size_t>(b);
-    const int n = y1_ - y0_;
-    const int rows[kParts][2] = { { 0, n }, { 0, n / 2 }, { n / 2, n } };
-    for (int p = 0; p < used_; ++p) {
-        Follow &f = follow_[p];
-        const auto rowsOf = [&](size_t band) {
-            const auto &m = means_[band];
-            return std::vector<double>(m.begin() + rows[p][0], m.begin() + rows[p][1]);
-        };
-        const std::vector<double> profile = inkProfile(rowsOf(bi), reach_);
-        f.spread[bi] = spread(profile);
-        if (b == 0 || f.spread[bi] < kLeastInk)
-            continue;
-        // The band before, made again here: each band is a piece of its own.
-        const std::vector<double> before = inkProfile(rowsOf(bi - 1), reach_);
-        if (spread(before) < kLeastInk)
-            continue;
-        f.shift[bi] = bestShift(before, profile, search_, &f.agree[bi]);
-    }
+    const std::vector<double> profile = inkProfile(means_[static_cast<size_t>(b)], reach_);
+    spread_[static_cast<size_t>(b)] = spread(profile);
+    if (b == 0 || spread_[static_cast<size_t>(b)] < kLeastInk)
+        return;
+    // The band before, made again here: each band is a piece of its own.
+    const std::vector<double> before = inkProfile(means_[static_cast<size_t>(b) - 1], reach_);
+    if (spread(before) < kLeastInk)
+        return;
+    shift_[static_cast<size_t>(b)]
+        = bestShift(before, profile, search_, &agree_[static_cast<size_t>(b)]);
 }
 
 double BendPieces::bend() const
 {
     // Followed from band to band; a band without print starts a new run. The bend is the
-    // worst run's. With halves, the lines of one half may bend where the others don't (the
-    // lowest ones near a hidden edge), which the whole height's rows don't show: the lower
-    // half's rows are followed against the upper half's too.
-    const Follow &all = follow_[0];
+    // worst run's.
     double worst = 0.0;
-    double apartMost = 0.0;
     std::vector<cv::Point2d> run;
-    std::vector<cv::Point2d> apart;
     bool following = false;
-    const auto inHalves = [&](size_t b) {
-        return used_ == kParts && follow_[1].spread[b] >= kLeastInk
-            && follow_[2].spread[b] >= kLeastInk;
-    };
-    const auto startApart = [&](size_t b) {
-        apartMost = std::max(apartMost, offLine(apart));
-        apart.clear();
-        if (inHalves(b))
-            apart.assign(1, cv::Point2d(centres_[b], 0.0));
-    };
     for (size_t b = 0; b < columns_.size(); ++b) {
-        if (all.spread[b] < kLeastInk) {
+        if (spread_[b] < kLeastInk) {
             worst = std::max(worst, offLine(run));
-            apartMost = std::max(apartMost, offLine(apart));
             run.clear();
-            apart.clear();
             following = false;
             continue;
         }
         if (!following) {
             run.assign(1, cv::Point2d(centres_[b], 0.0));
-            startApart(b);
             following = true;
             continue;
         }
-        if (all.agree[b] < kLeastAgreement)
+        if (agree_[b] < kLeastAgreement)
             return std::numeric_limits<double>::infinity();
-        run.emplace_back(centres_[b], run.back().y + all.shift[b]);
-        // The halves' run stops where either holds no print or doesn't match the band before.
-        if (!apart.empty() && inHalves(b) && follow_[1].agree[b] >= kLeastAgreement
-            && follow_[2].agree[b] >= kLeastAgreement)
-            apart.emplace_back(centres_[b],
-                               apart.back().y + follow_[2].shift[b] - follow_[1].shift[b]);
-        else
-            startApart(b);
+        run.emplace_back(centres_[b], run.back().y + shift_[b]);
     }
-    worst = std::max(worst, offLine(run));
-    apartMost = std::max(apartMost, offLine(apart));
-    return std::max(worst, apartMost / kApartShare);
+    return std::max(worst, offLine(run));
 }
 
-double printBend(const cv::Mat &grey, double across, bool halves)
+double printBend(const cv::Mat &grey, double across)
 {
-    BendPieces pieces(grey, across, halves);
+    BendPieces pieces(grey, across);
     for (int i = 0; i < pieces.rowBands(); ++i)
         pieces.rowBand(i);
     for (int b = 0; b < pieces.bands(); ++b)
@@ -657,7 +618,7 @@ bool looksFlat(const cv::Mat &page, Split split)
 
 bool printStraight(const cv::Mat &grey)
 {
-    return printBend(grey, kAcross, true) <= bendLimit(grey.rows);
+    return printBend(grey) <= bendLimit(grey.rows);
 }
 
 bool sidesClear(const cv::Mat &grey, Split split)

@@ -18,26 +18,18 @@ enum class Split { None, Left, Right };
 // Share of a page's width the print is followed over: to 2 % of each side.
 constexpr double kAcross = 0.96;
 
-// Share of the bend's limit by which the lower half's lines may bend from the upper half's:
-// that difference of two readings of fewer lines each reads a row or so on a small page bent
-// alike in both halves.
-constexpr double kApartShare = 0.8;
-
 // Largest distance, in rows, of the print's rows from a straight (possibly tilted) line across
 // the middle `across` of the page's width, followed from band to band by the ink's row profile
-// (grey, 8-bit). With halves, also the lower half's rows followed against the upper half's,
-// over kApartShare of the limit read as the limit (a bend of the lowest or the highest lines
-// only is lost among the others' on the whole height). 0 for a page with too little print to
-// follow; infinite where neighbouring bands of print don't match at all over the whole height
-// (lines broken up).
-double printBend(const cv::Mat &grey, double across = kAcross, bool halves = false);
+// (grey, 8-bit). 0 for a page with too little print to follow; infinite where neighbouring
+// bands of print don't match at all (lines broken up).
+double printBend(const cv::Mat &grey, double across = kAcross);
 
 // printBend in pieces that may run at once: every row band, then every column band, then the
 // bend. The grey must outlive the pieces.
 class BendPieces
 {
 public:
-    explicit BendPieces(const cv::Mat &grey, double across = kAcross, bool halves = true);
+    explicit BendPieces(const cv::Mat &grey, double across = kAcross);
     // The column bands' mean grey over a band of rows.
     int rowBands() const;
     void rowBand(int i);
@@ -48,16 +40,7 @@ public:
 
 private:
     static constexpr int kRowBandRows = 256;
-    // The whole height and its two halves.
-    static constexpr int kParts = 3;
-    struct Follow
-    {
-        std::vector<double> spread;
-        std::vector<double> shift;
-        std::vector<double> agree;
-    };
     cv::Mat grey_;
-    int used_ = 1; // parts followed
     int y0_ = 0;
     int y1_ = 0;
     int reach_ = 0;
@@ -65,7 +48,9 @@ private:
     std::vector<cv::Range> columns_;
     std::vector<double> centres_;
     std::vector<std::vector<double>> means_;
-    Follow follow_[kParts];
+    std::vector<double> spread_;
+    std::vector<double> shift_;
+    std::vector<double> agree_;
 };
 
 // Whether print runs into the page's split side: no clear column within the few next to it.

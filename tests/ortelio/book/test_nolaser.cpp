@@ -348,34 +348,24 @@ struct EdgeCase
     bookscene::Options::Edge edge;
     int isCot;
     bool refused;
-    double pageSize = 0.993;
 };
 
 class BrightEdge : public ::testing::TestWithParam<EdgeCase>
 {
 };
 
-// The book turned by a degree beside a bright thing at the frame's edge.
-bookscene::Options edgeOptions(cv::Size photo, bookscene::Options::Edge edge, double pageSize,
-                               int hands)
+const bookscene::Scene &edgeScene(bookscene::Options::Edge edge)
 {
-    bookscene::Options o;
-    o.photo = photo;
-    o.seed = 3;
-    o.rotation = 1.0;
-    o.edge = edge;
-    o.pageSize = pageSize;
-    o.hands = hands;
-    return o;
-}
-
-const bookscene::Scene &edgeScene(bookscene::Options::Edge edge, double pageSize)
-{
-    const auto key = std::make_tuple(static_cast<int>(edge), pageSize);
-    // At 0.993 the book's foot touches the band's top row (rows 2152 and 2154); at full size it
-    // lies 5 rows under the band, which hides that much of the page.
-    return scenecache::get<bookscene::Scene>("nolaser-edge-touching", key, [&] {
-        return bookscene::make(edgeOptions(cv::Size(3264, 2448), edge, pageSize, 0));
+    return scenecache::get<bookscene::Scene>("nolaser-edge-touching", static_cast<int>(edge), [&] {
+        bookscene::Options o;
+        o.photo = cv::Size(3264, 2448);
+        o.seed = 3;
+        o.rotation = 1.0;
+        o.edge = edge;
+        // The book's foot touches the band's top row (rows 2152 and 2154); at full size it
+        // lies 5 rows under the band, which hides that much of the page.
+        o.pageSize = 0.993;
+        return bookscene::make(o);
     });
 }
 
@@ -383,9 +373,9 @@ TEST_P(BrightEdge, FindsTheBookNotTheFrame)
 {
     const EdgeCase &c = GetParam();
     const Output plain
-        = runExport(edgeScene(bookscene::Options::Edge::None, c.pageSize).photo, 1, 0, 0, c.isCot);
+        = runExport(edgeScene(bookscene::Options::Edge::None).photo, 1, 0, 0, c.isCot);
     ASSERT_EQ(plain.code, 0);
-    const Output r = runExport(edgeScene(c.edge, c.pageSize).photo, 1, 0, 0, c.isCot);
+    const Output r = runExport(edgeScene(c.edge).photo, 1, 0, 0, c.isCot);
     if (r.code != 0) {
         std::printf("%s: refused, code %d\n", c.name, r.code);
         EXPECT_TRUE(c.refused) << "refused, code " << r.code;
@@ -394,7 +384,7 @@ TEST_P(BrightEdge, FindsTheBookNotTheFrame)
     }
     EXPECT_FALSE(c.refused) << "gives pages where it was refused: judge them and unmark it";
     ASSERT_FALSE(r.left.empty() || r.right.empty());
-    const bookscene::Scene &s = edgeScene(c.edge, c.pageSize);
+    const bookscene::Scene &s = edgeScene(c.edge);
     for (int side = 0; side < 2; ++side) {
         SCOPED_TRACE(side == 0 ? "left page" : "right page");
         const cv::Mat &page = side == 0 ? r.left : r.right;
@@ -417,9 +407,6 @@ const EdgeCase kEdges[] = {
     {"frame",       bookscene::Options::Edge::Frame, 0, false},
     {"colour_band_cots", bookscene::Options::Edge::Band, 1, false},
     {"ruler_cots",  bookscene::Options::Edge::Ruler, 1, false},
-    // The book's foot 5 rows under the band: its left page's lowest rules came out bent 5 px.
-    {"colour_band_foot_under",      bookscene::Options::Edge::Band, 0, true, 1.0},
-    {"colour_band_foot_under_cots", bookscene::Options::Edge::Band, 1, true, 1.0},
 };
 // clang-format on
 
@@ -438,11 +425,17 @@ TEST(BrightEdge, FingersBesideThingsArePaintedOut)
     using Edge = bookscene::Options::Edge;
     const auto photo = [](Edge edge, int hands) -> const cv::Mat & {
         const auto key = std::make_tuple(static_cast<int>(edge), hands);
-        return scenecache::get<bookscene::Scene>(
-                   "nolaser-edge-hands", key,
-                   [&] {
-                       return bookscene::make(edgeOptions(cv::Size(1600, 1200), edge, 0.97, hands));
-                   })
+        return scenecache::get<bookscene::Scene>("nolaser-edge-hands", key,
+                                                 [&] {
+                                                     bookscene::Options o;
+                                                     o.photo = cv::Size(1600, 1200);
+                                                     o.seed = 3;
+                                                     o.rotation = 1.0;
+                                                     o.edge = edge;
+                                                     o.hands = hands;
+                                                     o.pageSize = 0.97;
+                                                     return bookscene::make(o);
+                                                 })
             .photo;
     };
     for (int hands : { 1, 2 })
