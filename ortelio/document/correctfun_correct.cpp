@@ -1,6 +1,6 @@
 #include "correctfun.h"
 
-#include "lowestleftcorner.h"
+#include "uprightorder.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -189,24 +189,24 @@ cv::Mat CorrectFun::rectCorrectWithPs(cv::Mat src, cv::Point *quad, cv::Point *o
     const cv::Point E = q[kOther[w]];
     const cv::Point top = C.y > E.y ? E : C;
     const cv::Point bottom = C.y > E.y ? C : E;
+    // Around the page, then stood up as the finder stands the pages it finds.
+    std::array<cv::Point2d, 4> around;
     const cv::Point r[4] = { q[0], top, opposite, bottom };
-
-    const int meanX
-        = static_cast<int>((static_cast<std::int64_t>(r[0].x) + r[1].x + r[2].x + r[3].x) / 4);
-    const int J = lowestLeftCorner(r, meanX);
+    for (int i = 0; i < 4; ++i)
+        around[i] = cv::Point2d(r[i]);
+    const std::array<cv::Point2d, 4> upright = uprightOrder(around);
+    cv::Point ordered[4];
     cv::Point2f P[4];
     for (int i = 0; i < 4; ++i) {
-        const cv::Point p = r[(J + i) % 4];
-        P[i] = cv::Point2f(static_cast<float>(p.x), static_cast<float>(p.y));
+        ordered[i] = cv::Point(cvRound(upright[i].x), cvRound(upright[i].y));
+        P[i] = cv::Point2f(static_cast<float>(upright[i].x), static_cast<float>(upright[i].y));
     }
 
     int W = 0;
     int H = 0;
     const bool sized = outputSize(*this, src, P, &W, &H);
-    if (orderedQuad) {
-        for (int i = 0; i < 4; ++i)
-            orderedQuad[i] = r[(J + i) % 4];
-    }
+    if (orderedQuad)
+        std::copy(ordered, ordered + 4, orderedQuad);
     // A page larger than the picture (a tilted page filling the view) is warped whole, as
     // for corners found; only sizes no page could have are refused.
     if (!sized || !plausibleSize(src, W, H))

@@ -15,7 +15,9 @@ using deskscene::photographed;
 
 // clang-format off
 // Seen straight from above the proportion is the affine one; seen obliquely in both
-// directions it comes from the two vanishing points.
+// directions it comes from the two vanishing points. A page turned by 40 to 47 degrees
+// stands on the side nearest to level, upright where two sides are near it alike, as the
+// finder stands it.
 struct ProportionCase { const char *name; double w, h, tiltX, tiltY, yaw; };
 const ProportionCase kProportionCases[] = {
     {"a4_oblique",       210, 297, 25, 18, 4},
@@ -24,6 +26,11 @@ const ProportionCase kProportionCases[] = {
     {"receipt",          80,  200, 20, 15, -3},
     {"card_flat",        86,  54,  0,  0,  5},
     {"a4_flat",          210, 297, 0,  0,  -12},
+    {"a4_turned_40",     210, 297, 10, -8, 40},
+    {"a4_turned_45",     210, 297, -6, 9,  45},
+    {"a4_turned_back_43", 210, 297, 8, 6, -43},
+    {"a4_turned_47",     210, 297, 0,  0,  47},
+    {"letter_landscape_turned_40", 279, 216, 0, 0, -40},
 };
 // clang-format on
 
