@@ -41,7 +41,8 @@ class IImageTansformThread : public QThread
 public:
     // A capture job that gave no picture. NotSaved: the picture was made but could not be
     // written; sgSaveError has said why.
-    enum ErrorCode : int { ScanFailed = 0, NoImage = 1, NotSaved = 3 };
+    // NoPage: the page to correct was not found (no edge, or corners no page could have).
+    enum ErrorCode : int { ScanFailed = 0, NoImage = 1, NotSaved = 3, NoPage = 5 };
     Q_ENUM(ErrorCode)
     // Progress of a capture job, not a failure. FirstSideStored: a certificate's first side is
     // held for the second (no file). PagesFromPhoto: the laser lines gave no pages, or less

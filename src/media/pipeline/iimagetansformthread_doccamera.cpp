@@ -74,7 +74,7 @@ void IImageTansformThread::processDoccamera(const DoccameraData &job)
     case 3: {
         const cv::Mat corrected = TrapezoidalTrim(mat, data.autoEdge, data.scaleX, data.scaleY);
         if (corrected.empty()) {
-            failCapture();
+            failCapture(NoPage);
             return;
         }
         SaveDoccameraImage(data, path, corrected);

@@ -171,12 +171,12 @@ void IImageTansformThread::processScanner(const ScannerData &job)
 void IImageTansformThread::scanDocument(const ScannerData &job, const cv::Mat &still)
 {
     if (job.areas.isEmpty()) {
-        failCapture();
+        failCapture(NoPage);
         return;
     }
     cv::Mat page = TrapezoidalTrim(still, job.areas.first(), job.scaleX, job.scaleY);
     if (page.empty()) {
-        failCapture();
+        failCapture(NoPage);
         return;
     }
     const QString path = savePath(current, pipeline::formatOf(job.photoFormat), QString(), false);
@@ -327,7 +327,7 @@ void IImageTansformThread::scanCertificates(const ScannerData &job, const cv::Ma
     if (job.areas.size() == 1) {
         const cv::Mat card = TrapezoidalTrim(still, job.areas.first(), job.scaleX, job.scaleY);
         if (card.empty()) {
-            failCapture();
+            failCapture(NoPage);
             return;
         }
         SaveScannerImage(job.colorMode, job.watermark, savePath(current, format, QString(), false),

@@ -35,7 +35,7 @@ void IImageTansformThread::processVisualizer(const VisualizerData &job)
         if (hasBorder) {
             mat = TrapezoidalTrim(mat, job.autoEdge, job.scaleX, job.scaleY);
             if (mat.empty()) {
-                failCapture();
+                failCapture(NoPage);
                 return;
             }
         }

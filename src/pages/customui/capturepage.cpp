@@ -101,6 +101,16 @@ void toastNoFrame(const QRect &keepClear)
           keepClear);
 }
 
+void toastNoPage(const QRect &keepClear)
+{
+    toast(QCoreApplication::translate("CapturePage",
+                                      "No page was found in the picture, so none was saved. Lay "
+                                      "the whole page inside the picture on a desk it stands "
+                                      "out from, or choose the whole picture or an area by "
+                                      "hand, and capture again."),
+          keepClear);
+}
+
 void requestFrame(QWidget *page, int token, const std::function<void(const QImage &)> &done,
                   const QRect &keepClear)
 {

@@ -135,6 +135,8 @@ void toast(const QString &text, const QRect &keepClear = QRect());
 // A capture the camera sent no recent picture for (silent, or lost meanwhile): no picture is
 // taken, and the user is told.
 void toastNoFrame(const QRect &keepClear = QRect());
+// A capture whose page was not found in the picture: what to do about it.
+void toastNoPage(const QRect &keepClear = QRect());
 
 // The camera's picture for a capture of page (token), without blocking the window: done gets
 // it, or a null picture when the camera sent none. While the camera is slow to answer the

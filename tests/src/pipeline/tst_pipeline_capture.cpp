@@ -163,7 +163,7 @@ private slots:
         QCOMPARE(shareOf(saved, cv::Rect(W - 200, H - 80, 200, 80), { 0, 0, 255 }), 0.0);
     }
 
-    // A correction that fails: NoImage, no file, the counter unchanged. A time-lapse frame
+    // A correction that fails: NoPage, no file, the counter unchanged. A time-lapse frame
     // comes back whole and unsaved.
     void visualizerNoFile()
     {
@@ -183,7 +183,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(recorder.paths("visualizer").size(), 1, kHangMs);
         QCOMPARE(images.size(), 1);
         QCOMPARE(recorder.errors,
-                 QList<IImageTansformThread::ErrorCode> { IImageTansformThread::NoImage });
+                 QList<IImageTansformThread::ErrorCode> { IImageTansformThread::NoPage });
         QCOMPARE(images.first().at(1).toString(), QString());
         QCOMPARE(images.first().at(0).value<QImage>().size(), QSize(H, W));
         QCOMPARE(IConfigureService::instance()->fileCurrentNum(), 1);
@@ -256,28 +256,31 @@ private slots:
         QVERIFY(recorder.errors.isEmpty());
     }
 
-    // Areas that leave nothing, and a frame that fails correction: NoImage, no file.
+    // Areas that leave nothing: NoImage; a page not found: NoPage; no file either way.
     void doccameraNothing_data()
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<QRectF>("area");
+        QTest::addColumn<int>("error");
+        const int none = IImageTansformThread::NoImage, noPage = IImageTansformThread::NoPage;
         // clang-format off
-        QTest::newRow("empty area")        << 2 << QRectF();
-        QTest::newRow("area beyond edge")  << 2 << QRectF(W + 5, 10, 40, 40);
-        QTest::newRow("no border")         << 1 << QRectF();
+        QTest::newRow("empty area")        << 2 << QRectF() << none;
+        QTest::newRow("area beyond edge")  << 2 << QRectF(W + 5, 10, 40, 40) << none;
+        QTest::newRow("no border")         << 1 << QRectF() << noPage;
         // clang-format on
     }
     void doccameraNothing()
     {
         QFETCH(int, mode);
         QFETCH(QRectF, area);
+        QFETCH(int, error);
         IImageTansformThread pipeline(nullptr);
         Recorder recorder(&pipeline);
         DoccameraData job = doccameraJob(mode);
         job.area = QPolygonF(area);
         pipeline.pushDoccamera(job);
         QTRY_COMPARE_WITH_TIMEOUT(recorder.errors.size(), 1, kHangMs);
-        QCOMPARE(recorder.errors.first(), IImageTansformThread::NoImage);
+        QCOMPARE(int(recorder.errors.first()), error);
         QCOMPARE(folderEntries(appSettings().photoPath), QStringList());
         QCOMPARE(IConfigureService::instance()->fileCurrentNum(), 1); // the pipeline gave it back
         QVERIFY(!IImageTansformThread::giveBackFileNumber()); // once only

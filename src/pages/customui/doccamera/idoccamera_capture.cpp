@@ -88,7 +88,7 @@ void IDoccamera::captureWith(const QImage &frame)
     case 1:
     case 3: {
         data.scaleX = data.scaleY = 1.0;
-        // No border found yet: the default border, which the pipeline answers with NoImage.
+        // No border found yet: the default border, which the pipeline answers with NoPage.
         const QList<AutoEdgeData> edges = ICamera::instance()->autoEdgeData();
         if (!edges.isEmpty())
             data.autoEdge = edges.first();
@@ -162,10 +162,13 @@ void IDoccamera::slDoccameraError(const IImageTansformThread::ErrorCode &code)
     // The failure dropped any held side in the pipeline.
     setCertificateStep(0);
     m_ocrPending = false;
-    if (code == IImageTansformThread::NoImage || code == IImageTansformThread::NotSaved) {
+    if (code == IImageTansformThread::NoImage || code == IImageTansformThread::NotSaved
+        || code == IImageTansformThread::NoPage) {
         // A picture that could not be written has its own message box.
         if (code == IImageTansformThread::NoImage)
             toast(tr("No image is generated after processing..."));
+        else if (code == IImageTansformThread::NoPage)
+            CapturePage::toastNoPage(hintArea());
         if (viewImglist->isTimerTakephoto())
             viewImglist->takephotoFinished(false);
     }

@@ -319,6 +319,8 @@ void IScanner::slScannerError(const IImageTansformThread::ErrorCode &code)
     // A picture that could not be written (NotSaved) has its own message box.
     if (code == IImageTansformThread::NoImage)
         toast(tr("No image is generated after processing..."));
+    else if (code == IImageTansformThread::NoPage)
+        CapturePage::toastNoPage();
     else if (code == IImageTansformThread::ScanFailed)
         toast(tr("No book pages were found. Lay the open book on the dark base, "
                  "wholly inside the picture with its spine upright, and scan again."));

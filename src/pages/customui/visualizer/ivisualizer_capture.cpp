@@ -377,10 +377,13 @@ void IVisualizer::slVisualizerError(const IImageTansformThread::ErrorCode &code)
 {
     if (appState().pageToken != m_token)
         return;
-    if (code == IImageTansformThread::NoImage || code == IImageTansformThread::NotSaved) {
+    if (code == IImageTansformThread::NoImage || code == IImageTansformThread::NotSaved
+        || code == IImageTansformThread::NoPage) {
         // A picture that could not be written has its own message box.
         if (code == IImageTansformThread::NoImage)
             toast(tr("No image is generated after processing..."));
+        else if (code == IImageTansformThread::NoPage)
+            CapturePage::toastNoPage();
         reportNoPicture();
     }
     setCaptureEnable(true);

@@ -294,15 +294,19 @@ private slots:
         const RedText before = redHint(pagetest::frame()->grab().toImage());
         const QRect hint = before.box;
         QVERIFY(hint.width() > 200);
-        QCOMPARE(capture().error, int(IImageTansformThread::NoImage));
+        QCOMPARE(capture().error, int(IImageTansformThread::NoPage));
         QCOMPARE(page()->certificateStep, 0);
         QCOMPARE(item->certificateType(), 0);
         // The toast keeps clear of the red hint, which stays readable; so does the board's
         // zoom readout of "Reset".
-        QCOMPARE(pagetest::toast(), QString("No image is generated after processing..."));
+        // What to do about it, not only that nothing came.
+        QCOMPARE(pagetest::toast(),
+                 QString("No page was found in the picture, so none was saved. Lay the whole "
+                         "page inside the picture on a desk it stands out from, or choose the "
+                         "whole picture or an area by hand, and capture again."));
         page()->leftbar->button(7)->click();
         const QImage shot = pagetest::frame()->grab().toImage();
-        pagetest::savePng(shot, folder + "/no-image-toast.png");
+        pagetest::savePng(shot, folder + "/no-page-toast.png");
         const QWidget *toast = ITimeMsgBox::instance();
         const QWidget *readout = page()->board->toastBox();
         QVERIFY(toast->isVisible() && readout->isVisible());
