@@ -301,6 +301,16 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
     // The thresholds assume the dark base: on a light desk, or with no book inside the frame,
     // the mask is no page's and nothing is cut. The erasing's own mask is not judged.
     cv::Mat pageMask = forErase ? binaryzation_Globle(workImage) : brightMask(workImage);
+    // Once more without the bright things along the borders, when they join the book's region;
+    // nothing when they are out already.
+    const auto againWithoutEdgeThings = [&]() {
+        if (withoutEdgeThings_)
+            return result;
+        withoutEdgeThings_ = true;
+        PageCut again = pageCut(src, fillFingers, useCot, forErase, lean);
+        withoutEdgeThings_ = false;
+        return again;
+    };
     const cv::Mat wholeMask = pageMask;
     // The things along the borders taken out of the mask: their lines that are all set are
     // painted whatever touches them.
@@ -364,16 +374,9 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
         if (lean && apart && !useCot)
             paintAboutBook(src, outline, halfMade, things);
         pageMask = book.region;
-        if (!book.shaped) {
-            // Once more without the bright things along the borders: a hand reaching in across
-            // a ruler joins it to the book.
-            if (withoutEdgeThings_)
-                return result;
-            withoutEdgeThings_ = true;
-            result = pageCut(src, fillFingers, useCot, forErase, lean);
-            withoutEdgeThings_ = false;
-            return result;
-        }
+        // A hand reaching in across a ruler joins it to the book.
+        if (!book.shaped)
+            return againWithoutEdgeThings();
     }
 
     if (useCot) {
@@ -430,16 +433,9 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
 
     cv::Mat fingerLabels = fingerErase_TotalRigion(workImage, pageMaskCopy, &result.fingerCount);
     // Where the page runs off the frame its outline can't be traced on that side.
-    if (!forErase && !outlineInFrame(pageMaskCopy)) {
-        // Once more without the bright things along the borders: a light frame or a card
-        // touching the book joins its region.
-        if (withoutEdgeThings_ || useCot)
-            return result;
-        withoutEdgeThings_ = true;
-        result = pageCut(src, fillFingers, useCot, forErase, lean);
-        withoutEdgeThings_ = false;
-        return result;
-    }
+    // A light frame or a card touching the book joins its region.
+    if (!forErase && !outlineInFrame(pageMaskCopy))
+        return againWithoutEdgeThings();
     const cv::RotatedRect contourBox = counterDetect(pageMaskCopy);
     if (contourBox.size.height == 0.0f || contourBox.size.width == 0.0f)
         return result;
