@@ -122,6 +122,129 @@ bool skinInBox(const cv::Mat &workImage, const cv::RotatedRect &box)
     return area > 0 && cv::countNonZero(skin & inside) > area / 1000;
 }
 
+// Rows of the book's head (top) or foot (bottom) that a band along the picture's edge hides:
+// the band's inner row cuts the page there, and the page's own edge runs on under it. The
+// band is the row of the photo, by the book's edge in the working region, where the picture
+// steps in the most columns, columns beside the book among them (bars, a light frame); the
+// page is cut where its paper reaches that row and steps there. 0 where no band cuts it.
+double hiddenEdgeRows(const cv::Mat &photo, const cv::Mat &region, double workScale, bool foot)
+{
+    const cv::Rect box = cv::boundingRect(region);
+    if (box.empty() || photo.type() != CV_8UC3)
+        return 0.0;
+    const int rows = photo.rows;
+    const int cols = photo.cols;
+    const int dir = foot ? 1 : -1; // from the page towards the band
+    // The band's inner row: the picture's row steps in most columns near the region's edge.
+    const double edge = foot ? (box.y + box.height) / workScale : box.y / workScale;
+    const int reach = static_cast<int>(std::ceil(3.0 / workScale));
+    const auto step = [&](int y, int x) {
+        const uchar *a = photo.ptr<uchar>(y) + 3 * x;
+        const uchar *b = photo.ptr<uchar>(y - dir) + 3 * x;
+        return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 90;
+    };
+    const int bookFrom = std::max(0, static_cast<int>(box.x / workScale) - reach);
+    const int bookTo = std::min(cols, static_cast<int>((box.x + box.width) / workScale) + reach);
+    int band = -1;
+    int bandBeside = 0;
+    int best = 0;
+    for (int y = static_cast<int>(edge) - reach; y <= static_cast<int>(edge) + reach; ++y) {
+        if (y - dir < 0 || y - dir >= rows || y < 0 || y >= rows)
+            continue;
+        int all = 0;
+        int beside = 0;
+        for (int x = 0; x < cols; ++x)
+            if (step(y, x)) {
+                ++all;
+                beside += x < bookFrom || x >= bookTo;
+            }
+        if (all > best) {
+            best = all;
+            band = y;
+            bandBeside = beside;
+        }
+    }
+    if (band < 0 || bandBeside < std::max(16, cols / 50))
+        return 0.0;
+    // Paper: grey over 90, the base's dark and the gutter's shadow under.
+    const auto paper = [&](int y, int x) {
+        const uchar *p = photo.ptr<uchar>(y) + 3 * x;
+        return (p[0] + 2 * p[1] + p[2]) > 4 * 90;
+    };
+    // The last row read as the page's, above the band's blur: paper there reaches the band.
+    const int blur = std::max(2, cvRound(rows / 750.0));
+    const int seen = band - blur * dir;
+    if (seen < 0 || seen >= rows)
+        return 0.0;
+    const int deep = std::max(8, rows / 25);
+    std::vector<int> cut(static_cast<size_t>(cols), 0);
+    std::vector<int> edgeRow(static_cast<size_t>(cols), -1);
+    for (int x = bookFrom; x < bookTo; ++x) {
+        if (paper(seen, x)) {
+            // Without the band's step the page's own edge lies by the row (or the page goes on
+            // past a row that is no band's there).
+            if (step(band, x))
+                cut[static_cast<size_t>(x)] = 1;
+            else
+                edgeRow[static_cast<size_t>(x)] = 0;
+            continue;
+        }
+        for (int k = 1; k < deep; ++k) {
+            const int y = seen - dir * k;
+            if (y < 0 || y >= rows)
+                break;
+            if (paper(y, x)) {
+                edgeRow[static_cast<size_t>(x)] = k; // rows short of the band's blur
+                break;
+            }
+        }
+    }
+    // Each cut: the seen edge beside it falls towards the band at both ends (a line through a
+    // quarter of its width of columns on each side); the page's edge runs on under the band
+    // about as a parabola of those slopes would. No seen edge beside a long cut: all of the
+    // page's edge there is under the band.
+    const double pageRows = box.height / workScale;
+    const double pageCols = 0.5 * box.width / workScale;
+    double hidden = 0.0;
+    for (int x = bookFrom; x < bookTo;) {
+        if (cut[static_cast<size_t>(x)] == 0) {
+            ++x;
+            continue;
+        }
+        int end = x;
+        while (end < bookTo && cut[static_cast<size_t>(end)] != 0)
+            ++end;
+        const int width = end - x;
+        const int w = std::max(16, width / 4);
+        double fall = 0.0;
+        bool seenBeside = false;
+        for (int side = 0; side < 2; ++side) {
+            double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+            for (int c = side == 0 ? x - w : end; c < (side == 0 ? x : end + w); ++c) {
+                if (c < 0 || c >= cols || edgeRow[static_cast<size_t>(c)] < 0)
+                    continue;
+                const double e = edgeRow[static_cast<size_t>(c)];
+                n += 1.0;
+                sx += c;
+                sy += e;
+                sxx += static_cast<double>(c) * c;
+                sxy += c * e;
+            }
+            const double d = n * sxx - sx * sx;
+            if (n < w / 2.0 || d <= 0.0)
+                continue;
+            seenBeside = true;
+            const double slope = (n * sxy - sx * sy) / d;
+            fall += std::max(0.0, side == 0 ? -slope : slope);
+        }
+        const double depth
+            = seenBeside ? width * fall / 8.0 - blur : (width > 0.1 * pageCols ? pageRows : 0.0);
+        hidden = std::max(hidden, depth);
+        x = end;
+    }
+    return hidden;
+}
+
 } // namespace
 
 bool RoughDetect::bookShapedRegion(cv::Mat pageMask)
@@ -338,6 +461,14 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
     if (!forErase) {
         // The book's region and whether it is book-shaped, from one labelling.
         const bookregion::Book book = bookregion::book(pageMask);
+        // A page whose head or foot runs on under a band at the picture's edge has lost the
+        // edge its flattening follows, and its lines would bend there: the spread is refused.
+        // A few rows under it (a book that touches the band) keep the lines straight.
+        const double hiddenLimit = 0.004 * cv::boundingRect(book.region).height / workScale;
+        if (book.shaped
+            && (hiddenEdgeRows(src, book.region, workScale, true) > hiddenLimit
+                || hiddenEdgeRows(src, book.region, workScale, false) > hiddenLimit))
+            return result;
         const bool apart = book.region.data != wholeMask.data;
         if (!thin.empty()) {
             // The lines standing out from the book are things beside it, painted whole: the

@@ -341,30 +341,35 @@ double darkestSide(const cv::Mat &page)
 // Something bright at the picture's edge beside the book (a camera's colour band, a ruler,
 // a card, the machine's frame): the book is found, not the frame, and its pages come out as
 // they do without it: of its size, their rules straight, nothing of the band's colours or of
-// the base along a side. A case marked refused is refused today, with no page given.
+// the base along a side. A case marked refused is refused, with no page given: a book whose
+// foot runs on under the band has lost the edge its pages are flattened by.
 struct EdgeCase
 {
     const char *name;
     bookscene::Options::Edge edge;
     int isCot;
     bool refused;
+    // The book's size: at 0.993 its foot touches the band's top row (rows 2152 and 2154); at
+    // 1.0 it runs on 6 rows under the band, at 1.01 16 rows, over a quarter and two fifths of
+    // the left page's width: the band hides the edge the page is flattened by (its lowest
+    // lines came out bent, spread over 5.4 rows where 3.5 are allowed).
+    double pageSize = 0.993;
 };
 
 class BrightEdge : public ::testing::TestWithParam<EdgeCase>
 {
 };
 
-const bookscene::Scene &edgeScene(bookscene::Options::Edge edge)
+const bookscene::Scene &edgeScene(bookscene::Options::Edge edge, double pageSize)
 {
-    return scenecache::get<bookscene::Scene>("nolaser-edge-touching", static_cast<int>(edge), [&] {
+    const auto key = std::make_tuple(static_cast<int>(edge), pageSize);
+    return scenecache::get<bookscene::Scene>("nolaser-edge", key, [&] {
         bookscene::Options o;
         o.photo = cv::Size(3264, 2448);
         o.seed = 3;
         o.rotation = 1.0;
         o.edge = edge;
-        // The book's foot touches the band's top row (rows 2152 and 2154); at full size it
-        // lies 5 rows under the band, which hides that much of the page.
-        o.pageSize = 0.993;
+        o.pageSize = pageSize;
         return bookscene::make(o);
     });
 }
@@ -373,9 +378,9 @@ TEST_P(BrightEdge, FindsTheBookNotTheFrame)
 {
     const EdgeCase &c = GetParam();
     const Output plain
-        = runExport(edgeScene(bookscene::Options::Edge::None).photo, 1, 0, 0, c.isCot);
+        = runExport(edgeScene(bookscene::Options::Edge::None, c.pageSize).photo, 1, 0, 0, c.isCot);
     ASSERT_EQ(plain.code, 0);
-    const Output r = runExport(edgeScene(c.edge).photo, 1, 0, 0, c.isCot);
+    const Output r = runExport(edgeScene(c.edge, c.pageSize).photo, 1, 0, 0, c.isCot);
     if (r.code != 0) {
         std::printf("%s: refused, code %d\n", c.name, r.code);
         EXPECT_TRUE(c.refused) << "refused, code " << r.code;
@@ -384,7 +389,7 @@ TEST_P(BrightEdge, FindsTheBookNotTheFrame)
     }
     EXPECT_FALSE(c.refused) << "gives pages where it was refused: judge them and unmark it";
     ASSERT_FALSE(r.left.empty() || r.right.empty());
-    const bookscene::Scene &s = edgeScene(c.edge);
+    const bookscene::Scene &s = edgeScene(c.edge, c.pageSize);
     for (int side = 0; side < 2; ++side) {
         SCOPED_TRACE(side == 0 ? "left page" : "right page");
         const cv::Mat &page = side == 0 ? r.left : r.right;
@@ -407,6 +412,10 @@ const EdgeCase kEdges[] = {
     {"frame",       bookscene::Options::Edge::Frame, 0, false},
     {"colour_band_cots", bookscene::Options::Edge::Band, 1, false},
     {"ruler_cots",  bookscene::Options::Edge::Ruler, 1, false},
+    {"foot_under_band",       bookscene::Options::Edge::Band, 0, true, 1.0},
+    {"foot_under_band_cots",  bookscene::Options::Edge::Band, 1, true, 1.0},
+    {"foot_deeper_under_band", bookscene::Options::Edge::Band, 0, true, 1.01},
+    {"foot_deeper_under_band_cots", bookscene::Options::Edge::Band, 1, true, 1.01},
 };
 // clang-format on
 

@@ -30,7 +30,9 @@ namespace scannercapturetest {
 
 using namespace scannertest;
 
-// The spread under the book scanner, drawn once: 1600x1200, a turned book on a dark desk.
+// The spread under the book scanner, drawn once: 1600x1200, a turned book on a dark desk,
+// its foot clear of the camera's band along the bottom (a book a little larger runs on under
+// the band, which hides the edge its pages are flattened by: it is refused).
 inline QString spreadFolder()
 {
     static QString folder;
@@ -40,6 +42,7 @@ inline QString spreadFolder()
         o.photo = cv::Size(1600, 1200);
         o.rotation = 1.5;
         o.seed = 7;
+        o.pageSize = 0.98;
         writeScene(folder, bookscene::make(o).photo, QStringLiteral("spread.jpg"));
     }
     return folder;
