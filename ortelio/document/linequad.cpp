@@ -47,6 +47,8 @@ struct Line
     // one's support or more (or kCourseSupport): what carries on past a corner whatever lies
     // beside it; a page's edge in a shadow across it steps the other way. In order, apart.
     std::vector<std::pair<float, float>> course;
+    // Followed along a wandering edge (followedLines): its pieces run on no straight course.
+    bool followed = false;
     // Length-weighted moments of the segments' points, for the fit.
     double w = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
     // Where the picture steps across the line the way its segments do, pixel by pixel along
@@ -259,9 +261,156 @@ void trace(Line &l, const cv::Mat &smooth, int forceWay = 0)
     }
 }
 
+// Length of spans inside [from, to].
+float covered(const std::vector<std::pair<float, float>> &spans, float from, float to)
+{
+    std::vector<std::pair<float, float>> parts;
+    for (const auto &[lo, hi] : spans) {
+        const float a = std::max(lo, from), b = std::min(hi, to);
+        if (b > a)
+            parts.emplace_back(a, b);
+    }
+    std::sort(parts.begin(), parts.end());
+    float sum = 0.0f, end = from;
+    for (const auto &[a, b] : parts) {
+        if (b <= end)
+            continue;
+        sum += b - std::max(a, end);
+        end = b;
+    }
+    return sum;
+}
+
+// A crumpled sheet's edge bends a few pixels off its straight course between the sheet's
+// facets: the detector gives it as pieces a few degrees apart, each too short and too far
+// off the others' course for a line of its own. Pieces that follow on from one another, end
+// to start, the same way round and bending by up to kFollowBend each, are followed along the
+// edge as one line where every piece lies within kWander + 1 pixels of the line fitted to
+// them all. segments: by length, longest first. Pieces the same as one followed (the
+// smoothed picture's) go into its line too.
+constexpr float kPieceGaps[2] = { 20.0f, 60.0f };
+const float kFollowBend = std::sin(10.0f * static_cast<float>(CV_PI) / 180.0f);
+constexpr std::size_t kMaxFollowed = 16;
+
+std::vector<Line> followedLines(const std::vector<std::pair<float, cv::Vec4f>> &segments,
+                                float pieceGap)
+{
+    const std::size_t count = segments.size();
+    std::vector<char> used(count, 0);
+    std::vector<Line> out;
+    auto ends = [&](std::size_t k, cv::Point2f *a, cv::Point2f *b) {
+        const cv::Vec4f &g = segments[k].second;
+        *a = cv::Point2f(g[0], g[1]);
+        *b = cv::Point2f(g[2], g[3]);
+    };
+    // Whether every piece of chain lies near line l.
+    auto near = [&](const Line &l, const std::vector<std::size_t> &chain) {
+        for (const std::size_t k : chain) {
+            cv::Point2f c, d;
+            ends(k, &c, &d);
+            if (std::fabs(cross(c - l.p, l.u)) > kWander + 1.0f
+                || std::fabs(cross(d - l.p, l.u)) > kWander + 1.0f)
+                return false;
+        }
+        return true;
+    };
+    for (std::size_t seed = 0; seed < count; ++seed) {
+        if (used[seed])
+            continue;
+        used[seed] = 1;
+        std::vector<std::size_t> chain { seed };
+        Line l;
+        l.add(segments[seed].second, segments[seed].first);
+        for (const int way : { 1, -1 }) {
+            // The chain's end this way round and the direction of its piece there.
+            cv::Point2f a, b;
+            ends(seed, &a, &b);
+            cv::Point2f end = way > 0 ? b : a, u = (b - a) / segments[seed].first;
+            for (;;) {
+                // The pieces that may follow on, nearest first.
+                std::vector<std::pair<float, std::size_t>> next;
+                for (std::size_t k = 0; k < count; ++k) {
+                    if (used[k])
+                        continue;
+                    cv::Point2f c, d;
+                    ends(k, &c, &d);
+                    const cv::Point2f v = (d - c) / segments[k].first;
+                    if (v.dot(u) <= 0.0f || std::fabs(cross(v, u)) > kFollowBend)
+                        continue;
+                    // Its near end just past the chain's end, its far end well beyond.
+                    const cv::Point2f nearEnd = way > 0 ? c : d, farEnd = way > 0 ? d : c;
+                    const float gap = static_cast<float>(way) * (nearEnd - end).dot(u);
+                    const float reach = static_cast<float>(way) * (farEnd - end).dot(u);
+                    if (gap >= -3.0f && gap < pieceGap && reach >= 0.5f * segments[k].first
+                        && std::fabs(cross(nearEnd - end, u)) <= 1.5f + 0.06f * std::max(gap, 0.0f))
+                        next.emplace_back(gap, k);
+                }
+                std::sort(next.begin(), next.end());
+                std::size_t taken = count;
+                for (const auto &[gap, k] : next) {
+                    Line more = l;
+                    more.add(segments[k].second, segments[k].first);
+                    chain.push_back(k);
+                    if (near(more, chain)) {
+                        l = std::move(more);
+                        taken = k;
+                        break;
+                    }
+                    chain.pop_back();
+                }
+                if (taken == count)
+                    break;
+                used[taken] = 1;
+                cv::Point2f c, d;
+                ends(taken, &c, &d);
+                end = way > 0 ? d : c;
+                u = (d - c) / segments[taken].first;
+            }
+        }
+        if (chain.size() < 2)
+            continue;
+        // The whole well longer than its longest piece.
+        float lo = 1e9f, hi = -1e9f, longest = 0.0f;
+        for (const std::size_t k : chain) {
+            cv::Point2f c, d;
+            ends(k, &c, &d);
+            longest = std::max(longest, segments[k].first);
+            for (const cv::Point2f &q : { c, d }) {
+                lo = std::min(lo, (q - l.p).dot(l.u));
+                hi = std::max(hi, (q - l.p).dot(l.u));
+            }
+        }
+        if (hi - lo < 1.3f * longest)
+            continue;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (used[k])
+                continue;
+            cv::Point2f c, d;
+            ends(k, &c, &d);
+            const cv::Point2f v = (d - c) / segments[k].first;
+            bool on = v.dot(l.u) > 0.0f && std::fabs(cross(v, l.u)) <= kFollowBend;
+            for (const cv::Point2f &q : { c, d })
+                on = on && std::fabs(cross(q - l.p, l.u)) <= kWander + 1.0f
+                    && (q - l.p).dot(l.u) >= lo - 2.0f && (q - l.p).dot(l.u) <= hi + 2.0f;
+            if (!on)
+                continue;
+            used[k] = 1;
+            l.add(segments[k].second, segments[k].first);
+        }
+        l.followed = true;
+        out.push_back(std::move(l));
+    }
+    std::sort(out.begin(), out.end(),
+              [](const Line &a, const Line &b) { return a.support > b.support; });
+    if (out.size() > kMaxFollowed)
+        out.resize(kMaxFollowed);
+    return out;
+}
+
 // The long lines of the grey picture; with colour (its BGR picture) given, also those of its
-// blue and red channels.
-std::vector<Line> longLines(const cv::Mat &grey, const cv::Mat *colour = nullptr)
+// blue and red channels; with follow, also the edges that wander (followedLines).
+std::vector<Line> longLines(const cv::Mat &grey, const cv::Mat *colour = nullptr,
+                            bool follow = false)
 {
     std::vector<cv::Vec4f> found;
     const cv::Ptr<cv::LineSegmentDetector> detector
@@ -353,13 +502,39 @@ std::vector<Line> longLines(const cv::Mat &grey, const cv::Mat *colour = nullptr
                 lines.end());
     std::sort(lines.begin(), lines.end(),
               [](const Line &a, const Line &b) { return a.support > b.support; });
+    // Those that a straight line holds already add nothing.
+    std::vector<Line> followed;
+    for (int k = 0; follow && k < 2; ++k)
+        for (Line &f : followedLines(segments, kPieceGaps[k])) {
+            float lo = 1e9f, hi = -1e9f;
+            for (const auto &[a, b] : f.spans) {
+                lo = std::min(lo, a);
+                hi = std::max(hi, b);
+            }
+            const cv::Point2f a = f.p + f.u * lo, b = f.p + f.u * hi;
+            bool held = false;
+            for (std::size_t i = 0; i < lines.size() && !held; ++i) {
+                const Line &l = lines[i];
+                if (std::fabs(cross(f.u, l.u)) > kSameDirection || l.off(a) > kOnLine
+                    || l.off(b) > kOnLine)
+                    continue;
+                const float t0 = (a - l.p).dot(l.u), t1 = (b - l.p).dot(l.u);
+                held = covered(l.spans, std::min(t0, t1), std::max(t0, t1))
+                    >= 0.9f * std::fabs(t1 - t0);
+            }
+            if (!held)
+                followed.push_back(std::move(f));
+        }
     const std::size_t most = colour ? kMaxColourLines : kMaxLines;
     if (lines.size() > most)
         lines.resize(most);
+    for (Line &f : followed)
+        lines.push_back(std::move(f));
     for (Line &l : lines) {
         for (const Line &m : lines) {
             if (std::fabs(cross(m.u, l.u)) > kSameDirection
-                || m.support < std::min(0.25f * l.support, kCourseSupport))
+                || m.support < std::min(0.25f * l.support, kCourseSupport)
+                || (m.followed && &m != &l))
                 continue;
             for (const auto &[lo, hi] : m.spans) {
                 const cv::Point2f a = m.p + m.u * lo, b = m.p + m.u * hi;
@@ -382,26 +557,6 @@ std::vector<Line> longLines(const cv::Mat &grey, const cv::Mat *colour = nullptr
         trace(l, smooth);
     }
     return lines;
-}
-
-// Length of spans inside [from, to].
-float covered(const std::vector<std::pair<float, float>> &spans, float from, float to)
-{
-    std::vector<std::pair<float, float>> parts;
-    for (const auto &[lo, hi] : spans) {
-        const float a = std::max(lo, from), b = std::min(hi, to);
-        if (b > a)
-            parts.emplace_back(a, b);
-    }
-    std::sort(parts.begin(), parts.end());
-    float sum = 0.0f, end = from;
-    for (const auto &[a, b] : parts) {
-        if (b <= end)
-            continue;
-        sum += b - std::max(a, end);
-        end = b;
-    }
-    return sum;
 }
 
 // The same for spans in order and apart.
@@ -1903,10 +2058,14 @@ bool twoInLine(const cv::Mat &work, const std::vector<Line> &lines, const cv::Po
     return false;
 }
 
+// The most candidates judged in one go, best first: a small page (a receipt) on a cloth of
+// small checks ranks behind hundreds of the cloth's own quadrilaterals.
+constexpr std::size_t kJudged = 1000;
+
 // The page closed by lines in the BGR work picture (grey: its grey), or whether outlines of
 // pages were seen that are not one page (two side by side, a card's band), or nothing.
 Found pageOfLines(const cv::Mat &work, const cv::Mat &grey, const std::vector<Line> &lines,
-                  cv::Point2f *corners)
+                  cv::Point2f *corners, bool followedOnly = false)
 {
     const int n = static_cast<int>(lines.size());
     // Pairs of lines that may be opposite sides: within 25 degrees, apart.
@@ -1928,6 +2087,10 @@ Found pageOfLines(const cv::Mat &work, const cv::Mat &grey, const std::vector<Li
                 continue;
             // Sides that meet at a corner: 50 to 130 degrees apart.
             if (std::fabs(lines[a].u.dot(lines[c].u)) > 0.64f)
+                continue;
+            // Those of straight lines alone were judged before.
+            if (followedOnly && !lines[a].followed && !lines[b].followed && !lines[c].followed
+                && !lines[d].followed)
                 continue;
             cv::Point2f K[4];
             if (!meet(lines[a], lines[c], &K[0]) || !meet(lines[a], lines[d], &K[1])
@@ -1966,8 +2129,8 @@ Found pageOfLines(const cv::Mat &work, const cv::Mat &grey, const std::vector<Li
     auto judgeFrom = [&](std::size_t first) {
         std::sort(candidates.begin() + static_cast<std::ptrdiff_t>(first), candidates.end(),
                   [](const Candidate &x, const Candidate &y) { return x.score > y.score; });
-        for (std::size_t k = first; k < candidates.size() && k < first + 200 && pages.size() < 8;
-             ++k) {
+        for (std::size_t k = first;
+             k < candidates.size() && k < first + kJudged && pages.size() < 8; ++k) {
             Outline o = thin(candidates[k].K) || softSides(grey, candidates[k].K)
                 ? Outline::NoPage
                 : judgePage(work, candidates[k].K, -1, candidates[k].unmeasured);
@@ -2077,5 +2240,8 @@ bool lineQuad(const cv::Mat &work, cv::Point2f *corners)
     // Edges between colours of about one grey (paper's shade against light wood, a card's
     // band against a floral cloth or a green mat) show in the colour channels, also where grey
     // closes only outlines that are no page: a card's part below a band of the mat's grey.
-    return pageOfLines(work, grey, longLines(grey, &work), corners) == Found::Page;
+    if (pageOfLines(work, grey, longLines(grey, &work), corners) == Found::Page)
+        return true;
+    // Crumpled sheets on a patterned desk, their edges followed along their bends.
+    return pageOfLines(work, grey, longLines(grey, nullptr, true), corners, true) == Found::Page;
 }

@@ -233,6 +233,42 @@ TEST(DeskGallery, EdgesThatWander)
 
 Outcome correctQuadAutoOutcome(const Scene &s);
 
+// Crumpled sheets on the check cloths and the grey desk whose edges bend a few degrees between
+// the sheet's facets: the edge comes as pieces that no straight line holds, followed from one
+// to the next along the bends. A crumpled page on the cloth of card-sized checks in warm light
+// (its top and left sides on checks of the paper's shade), newspapers and receipts on the
+// gingham, where a receipt's small outline ranks behind hundreds of the cloth's own, and
+// sheets on the grey desk: each refused before, found here.
+TEST(DeskGallery, EdgesFollowedAlongTheirBends)
+{
+    struct Case
+    {
+        const char *recipe;
+        int firstSeed;
+        bool moved;
+    };
+    const Case cases[]
+        = { { "tiles_a4_crumpled", 90200, true },    { "tiles_a4_crumpled", 92400, true },
+            { "news_check_crumpled", 50200, false }, { "news_check_crumpled", 70200, false },
+            { "news_check_crumpled", 90200, true },  { "receipt_check", 20200, false },
+            { "receipt_check", 95700, true },        { "crumpled_grey", 10200, false },
+            { "crumpled_grey", 14200, false } };
+    std::vector<Scene> scenes;
+    for (const Case &c : cases) {
+        if (!c.moved) {
+            scenes.push_back(drawnAlone(c.recipe, c.firstSeed));
+            continue;
+        }
+        for (Scene &s : deskgallery::jittered(c.firstSeed, c.recipe)) {
+            s.name += "_moved_" + std::to_string(c.firstSeed);
+            scenes.push_back(std::move(s));
+        }
+    }
+    ASSERT_EQ(scenes.size(), std::size(cases));
+    runTable("CorrectQuadAuto, crumpled edges followed along their bends", correctQuadAutoOutcome,
+             1.0, true, scenes);
+}
+
 // A page on the cloth of card-sized checks whose left side lies in line with a blue tile's
 // edge, which runs on past the page's top corner with a white tile of the paper's shade beside
 // it: the page's top edge, its contact shadow against that tile, closes the paper off at the
