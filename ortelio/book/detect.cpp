@@ -536,10 +536,16 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
         for (const cv::Point2f &p : RotatedBox::points(bookBox))
             if (!inside.contains(cv::Point(cvRound(p.x), cvRound(p.y))))
                 return result;
-        // Bare fingers, which the cot detector doesn't see, would stay on the pages: the
-        // erasing without cots takes them out of the photo as it has been painted.
-        if (lean && skinInBox(workImage, bookBox))
-            return pageCut(src, fillFingers, false, forErase, lean);
+        // The cot detector's box is cleared along columns beside the cots: a turned book loses
+        // its outer sides' corners to it, and its pages their outer margin (2 % of their width).
+        // The cut without cots, from the photo the cots are painted out of, follows the book's
+        // outline; it erases the bare fingers the cot detector doesn't see, which would stay on
+        // the pages, and where it gives nothing the cot detector's box is cut.
+        if (lean) {
+            PageCut bare = pageCut(src, fillFingers, false, forErase, lean);
+            if (bare.code == 0 || skinInBox(workImage, bookBox))
+                return bare;
+        }
         const cv::RotatedRect box = cotCutBox(bookBox);
         cv::RotatedRect cutBox;
         cutBox.center = cv::Point2f(static_cast<float>(box.center.x / workScale),

@@ -192,6 +192,50 @@ TEST(NoLaserPath, CotModeOnBareFingersGivesThePagesWithoutThem)
     }
 }
 
+// Columns from a page's outer side to its print, as a share of its width: the median over the
+// rows that hold ink within its outer quarter (the rules' rows; the set page's margin is 2 %).
+double outerMargin(const cv::Mat &page, bool outerLeft)
+{
+    cv::Mat grey;
+    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+    std::vector<int> firsts;
+    for (int y = 0; y < grey.rows; ++y) {
+        const uchar *g = grey.ptr<uchar>(y);
+        for (int k = 0; k < grey.cols / 4; ++k)
+            if (g[outerLeft ? k : grey.cols - 1 - k] < 100) {
+                firsts.push_back(k);
+                break;
+            }
+    }
+    if (firsts.empty())
+        return 0.0;
+    std::nth_element(firsts.begin(), firsts.begin() + firsts.size() / 2, firsts.end());
+    return static_cast<double>(firsts[firsts.size() / 2]) / grey.cols;
+}
+
+// Finger cots over the outer edges of a turned book, in either finger mode: the pages keep
+// their outer margin, 1 to 2 % of their width (the cot detector's box, cleared along columns
+// beside the cots, cut the book's outer sides: cot mode's pages came out 2 to 4 % narrower,
+// their print running from their outer column).
+TEST(NoLaserPath, CotsLeaveThePagesTheirOuterMargin)
+{
+    for (const PathCase &c : kPathCases) {
+        if (c.hands != 2)
+            continue;
+        const bookscene::Scene &s = scene(c.size, c.rotation, 2);
+        for (int isCot : { 0, 1 }) {
+            SCOPED_TRACE(std::string(c.name) + (isCot ? ", cot mode" : ", bare-finger mode"));
+            const Output r = runExport(s.photo, 1, 0, 1, isCot);
+            ASSERT_EQ(r.code, 0);
+            ASSERT_FALSE(r.left.empty() || r.right.empty());
+            EXPECT_GE(outerMargin(r.left, true), 0.005);
+            EXPECT_GE(outerMargin(r.right, false), 0.005);
+            EXPECT_LE(skinShare(r.left), 0.001);
+            EXPECT_LE(skinShare(r.right), 0.001);
+        }
+    }
+}
+
 TEST(NoLaserPath, BlankRightPageIsReported)
 {
     const bookscene::Scene &s = scene({ 1600, 1200 }, 3.0, 1, false);
