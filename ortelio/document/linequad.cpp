@@ -1369,15 +1369,18 @@ float tintFrom(const cv::Vec3f &x, const cv::Vec3f &paper)
 // print on paper (a grid's cells past a rule across a puzzle: patterned, nearer the paper than
 // the plain desk the others agree on, or of the paper's own hue where the others lie on a
 // coloured cloth's pattern), or one even colour where the others lie on a cloth's pattern (a
-// card's band on checks of its colour).
-int sideOffTheDesk(const cv::Vec3f *beyond, const cv::Vec3f *paper, const bool *patterned)
+// card's band on checks of its colour). anyCloth: the print of the paper's hue counts also
+// where the others' patterns differ more (a gingham's white, pink and red checks).
+int sideOffTheDesk(const cv::Vec3f *beyond, const cv::Vec3f *paper, const bool *patterned,
+                   bool anyCloth = false)
 {
     constexpr float kPrintTint = 8.0f, kClothTint = 24.0f;
     for (int i = 0; i < 4; ++i) {
         const int a = (i + 1) % 4, b = (i + 2) % 4, c = (i + 3) % 4;
         if (patterned[i] && patterned[a] && patterned[b] && patterned[c]
-            && apartOf(beyond[a], beyond[b]) <= 40.0f && apartOf(beyond[b], beyond[c]) <= 40.0f
-            && apartOf(beyond[a], beyond[c]) <= 40.0f) {
+            && (anyCloth
+                || (apartOf(beyond[a], beyond[b]) <= 40.0f && apartOf(beyond[b], beyond[c]) <= 40.0f
+                    && apartOf(beyond[a], beyond[c]) <= 40.0f))) {
             const cv::Vec3f cloth = (beyond[a] + beyond[b] + beyond[c]) / 3.0f;
             if (apartOf(beyond[i], cloth) > 40.0f && greyOf(beyond[i]) <= greyOf(paper[i]) - kInk
                 && tintFrom(beyond[i], paper[i]) <= kPrintTint
@@ -1758,8 +1761,10 @@ bool paperPastCorner(const cv::Mat &work, const cv::Point2f *K, int j, const cv:
 // else beyond it than the other three (a card's coloured band, or another page beside it), or
 // K is a stretch of a cloth's checks (swappedColours). unmeasured: bit i set where side i's line
 // was measured over a short part of it only; such a side needs a desk beyond it without a pattern.
+// followed: K's sides may be followed lines, which a line of print gives too: print beyond a
+// side is looked for on any cloth (sideOffTheDesk).
 Outline judgePage(const cv::Mat &work, const cv::Point2f *K, int unjudged = -1, int unmeasured = 0,
-                  const cv::Mat *smooth = nullptr)
+                  const cv::Mat *smooth = nullptr, bool followed = false)
 {
     bool dark = false;
     int darker = 0;
@@ -1789,7 +1794,7 @@ Outline judgePage(const cv::Mat &work, const cv::Point2f *K, int unjudged = -1, 
     }
     // Paper is lighter than the desk beyond most of its sides; a photo or a dark panel
     // printed on a page is darker than the paper round it. The desk lies beyond every side.
-    if (darker > 1 || (unjudged < 0 && sideOffTheDesk(beyond, paper, patterned) >= 0))
+    if (darker > 1 || (unjudged < 0 && sideOffTheDesk(beyond, paper, patterned, followed) >= 0))
         return Outline::NoPage;
     if (unjudged >= 0 && !bowedSide(work, K, unjudged, beyond)) {
         // Or paper darkened below the desk's grey where it curls (a white desk): its corners
@@ -2133,11 +2138,13 @@ Found pageOfLines(const cv::Mat &work, const cv::Mat &grey, const std::vector<Li
              k < candidates.size() && k < first + kJudged && pages.size() < 8; ++k) {
             Outline o = thin(candidates[k].K) || softSides(grey, candidates[k].K)
                 ? Outline::NoPage
-                : judgePage(work, candidates[k].K, -1, candidates[k].unmeasured);
+                : judgePage(work, candidates[k].K, -1, candidates[k].unmeasured, nullptr,
+                            followedOnly);
             Candidate moved = candidates[k];
             if (o == Outline::NoPage && onSteps(grey, moved.K) && !thin(moved.K)
                 && !softSides(grey, moved.K)
-                && (o = judgePage(work, moved.K, -1, moved.unmeasured)) != Outline::NoPage)
+                && (o = judgePage(work, moved.K, -1, moved.unmeasured, nullptr, followedOnly))
+                    != Outline::NoPage)
                 candidates[k] = moved;
             if (o != Outline::NoPage)
                 outlines.push_back(candidates[k]);

@@ -238,7 +238,10 @@ Outcome correctQuadAutoOutcome(const Scene &s);
 // to the next along the bends. A crumpled page on the cloth of card-sized checks in warm light
 // (its top and left sides on checks of the paper's shade), newspapers and receipts on the
 // gingham, where a receipt's small outline ranks behind hundreds of the cloth's own, and
-// sheets on the grey desk: each refused before, found here.
+// sheets on the grey desk: each refused before, found here. A line of small print followed
+// from piece to piece onto a crossword's top rule closed the top of a crumpled newspaper on
+// the gingham (the moved draw from 99400, 643 px off): print of the paper's own hue beyond
+// that side, the cloth's checks beyond the three others, refused or right.
 TEST(DeskGallery, EdgesFollowedAlongTheirBends)
 {
     struct Case
@@ -267,6 +270,11 @@ TEST(DeskGallery, EdgesFollowedAlongTheirBends)
     ASSERT_EQ(scenes.size(), std::size(cases));
     runTable("CorrectQuadAuto, crumpled edges followed along their bends", correctQuadAutoOutcome,
              1.0, true, scenes);
+    std::vector<Scene> print = deskgallery::jittered(99400, "news_check_crumpled");
+    ASSERT_EQ(print.size(), 1u);
+    print[0].name += "_moved_99400";
+    runTable("CorrectQuadAuto, print followed onto a rule", correctQuadAutoOutcome, 0.0, true,
+             print);
 }
 
 // A page on the cloth of card-sized checks whose left side lies in line with a blue tile's
