@@ -11,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -806,6 +807,401 @@ bool BorderDetectFun::findboard(cv::Mat src, float *angle, float *x0, float *y0,
     return true;
 }
 
+namespace {
+
+using Corners = std::array<cv::Point2f, 4>;
+
+// A box (corners in order around it) and its angle.
+struct Boxed
+{
+    Corners P;
+    float angle;
+};
+
+// Whether the box P (corners in order around it) holds the centre of one of the boxes, or
+// one of them holds its centre: the same page again.
+bool samePageAsAny(const std::vector<Corners> &boxes, const cv::Point2f *P)
+{
+    const cv::Point2f centre = (P[0] + P[1] + P[2] + P[3]) * 0.25f;
+    const std::vector<cv::Point2f> own(P, P + 4);
+    for (const Corners &b : boxes) {
+        const std::vector<cv::Point2f> other(b.begin(), b.end());
+        const cv::Point2f c = (b[0] + b[1] + b[2] + b[3]) * 0.25f;
+        if (cv::pointPolygonTest(other, centre, false) >= 0
+            || cv::pointPolygonTest(own, c, false) >= 0)
+            return true;
+    }
+    return false;
+}
+
+// The median colour of the 8-bit BGR picture at the points, those inside it; false with
+// fewer than least of them inside.
+bool medianColour(const cv::Mat &bgr, const std::vector<cv::Point2f> &points, cv::Vec3f &median,
+                  std::size_t least = 8)
+{
+    std::vector<float> c[3];
+    for (const cv::Point2f &p : points) {
+        const int x = cvRound(p.x), y = cvRound(p.y);
+        if (x < 0 || y < 0 || x >= bgr.cols || y >= bgr.rows)
+            continue;
+        const cv::Vec3b &v = bgr.at<cv::Vec3b>(y, x);
+        for (int j = 0; j < 3; ++j)
+            c[j].push_back(v[j]);
+    }
+    if (c[0].size() < least)
+        return false;
+    for (int j = 0; j < 3; ++j) {
+        std::nth_element(c[j].begin(), c[j].begin() + c[j].size() / 2, c[j].end());
+        median[j] = c[j][c[j].size() / 2];
+    }
+    return true;
+}
+
+// Colour (summed over the channels) within which what lies inside a side and a little way
+// beyond it are the same; how much lighter (summed) a line between them is for a printed
+// line, not an edge. A page on a desk of its own shade shows its edge by its shadow, darker.
+constexpr float kSameBothSides = 15.0f;
+constexpr float kLightLine = 30.0f;
+
+// The number of sides of the quadrilateral K (in order around it, pixels of the 8-bit BGR
+// picture) that lie along a light line with the same colour on both sides of it: the
+// printed grid of a cutting mat, not the edge of a page.
+int lightLineSides(const cv::Mat &bgr, const cv::Point2f *K)
+{
+    constexpr int kIn = 6, kOut = 12, kRidgeIn = 2, kRidgeOut = 4;
+    const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
+    int lines = 0;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2f d = K[(i + 1) % 4] - K[i];
+        const float length = std::sqrt(d.dot(d));
+        if (!(length >= 16.0f))
+            continue;
+        cv::Point2f n(d.y / length, -d.x / length);
+        if (n.dot(K[i] + d * 0.5f - centre) < 0.0f)
+            n = -n;
+        std::vector<cv::Point2f> inside, beyond;
+        std::vector<std::vector<cv::Point2f>> across(kRidgeIn + kRidgeOut + 1);
+        for (int k = 0; k < 24; ++k) {
+            const cv::Point2f q = K[i] + d * (0.1f + 0.8f * (k + 0.5f) / 24);
+            for (int t = 3; t <= kIn; ++t)
+                inside.push_back(q - n * static_cast<float>(t));
+            for (int t = 7; t <= kOut; ++t)
+                beyond.push_back(q + n * static_cast<float>(t));
+            for (int t = -kRidgeIn; t <= kRidgeOut; ++t)
+                across[t + kRidgeIn].push_back(q + n * static_cast<float>(t));
+        }
+        cv::Vec3f in, out;
+        if (!medianColour(bgr, inside, in) || !medianColour(bgr, beyond, out)
+            || apart(in, out) >= kSameBothSides)
+            continue;
+        const float level = std::max(in[0] + in[1] + in[2], out[0] + out[1] + out[2]);
+        float ridge = 0.0f;
+        for (const std::vector<cv::Point2f> &at : across) {
+            cv::Vec3f c;
+            if (medianColour(bgr, at, c))
+                ridge = std::max(ridge, c[0] + c[1] + c[2] - level);
+        }
+        lines += ridge >= kLightLine;
+    }
+    return lines;
+}
+
+// A line across a quadrilateral lies on the desk where this share of it has the desk's
+// colour (within kNearDesk of the way from the desk to the paper), and on paper where at
+// most kPaperShare has; colour between paper and desk for them to be told.
+constexpr float kGapShare = 0.85f;
+constexpr float kPaperShare = 0.3f;
+constexpr float kNearDesk = 0.3f;
+constexpr float kGapApart = 30.0f;
+
+// Whether a band of the desk's colour runs across the quadrilateral K (in order around it,
+// pixels of the 8-bit BGR picture) from one side to the opposite one, between lines across
+// paper on both sides of it: two pages side by side or one above the other, not a band of
+// one document's own print or colour along its side. *a, *b: the band's middle line;
+// *desk: the desk's colour.
+bool deskAcross(const cv::Mat &bgr, const cv::Point2f *K, cv::Point2f *a, cv::Point2f *b,
+                cv::Vec3f *desk)
+{
+    const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
+    std::vector<cv::Point2f> in, out;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2f d = K[(i + 1) % 4] - K[i];
+        const float length = std::sqrt(d.dot(d));
+        if (!(length >= 16.0f))
+            return false;
+        cv::Point2f n(d.y / length, -d.x / length);
+        if (n.dot(K[i] + d * 0.5f - centre) < 0.0f)
+            n = -n;
+        for (int k = 0; k < 16; ++k)
+            out.push_back(K[i] + d * (0.1f + 0.8f * (k + 0.5f) / 16) + n * 6.0f);
+    }
+    for (int u = 1; u < 10; ++u)
+        for (int v = 1; v < 10; ++v) {
+            const cv::Point2f top = K[0] + (K[1] - K[0]) * (u / 10.0f);
+            const cv::Point2f bottom = K[3] + (K[2] - K[3]) * (u / 10.0f);
+            in.push_back(top + (bottom - top) * (v / 10.0f));
+        }
+    cv::Vec3f paper;
+    if (!medianColour(bgr, in, paper) || !medianColour(bgr, out, *desk))
+        return false;
+    const float between = apart(paper, *desk);
+    if (between < kGapApart)
+        return false;
+    // Lines from side (s, s + 1) to the opposite side (s + 3, s + 2), for s = 0 and 1.
+    for (int s = 0; s < 2; ++s) {
+        const cv::Point2f p0 = K[s], p1 = K[(s + 1) % 4], q0 = K[(s + 3) % 4], q1 = K[(s + 2) % 4];
+        const int lines = static_cast<int>(std::max(cv::norm(p1 - p0), cv::norm(q1 - q0)));
+        const int first = static_cast<int>(0.04f * lines), last = static_cast<int>(0.96f * lines);
+        std::vector<float> share;
+        for (int k = first; k <= last; ++k) {
+            const float t = static_cast<float>(k) / lines;
+            const cv::Point2f from = p0 + (p1 - p0) * t, to = q0 + (q1 - q0) * t;
+            const int samples = static_cast<int>(cv::norm(to - from));
+            int onDesk = 0, seen = 0;
+            for (int j = samples / 20; j <= samples - samples / 20; ++j) {
+                const cv::Point2f p = from + (to - from) * (static_cast<float>(j) / samples);
+                const int x = cvRound(p.x), y = cvRound(p.y);
+                if (x < 0 || y < 0 || x >= bgr.cols || y >= bgr.rows)
+                    continue;
+                const cv::Vec3b &c = bgr.at<cv::Vec3b>(y, x);
+                ++seen;
+                onDesk += apart(cv::Vec3f(c[0], c[1], c[2]), *desk) < kNearDesk * between;
+            }
+            share.push_back(seen >= 16 ? static_cast<float>(onDesk) / seen : 0.5f);
+        }
+        // A run of two lines or more on the desk, its middle within 0.15 to 0.85 of the way
+        // across, with a line on paper before and after it.
+        const int n = static_cast<int>(share.size());
+        bool paperBefore = false;
+        for (int k = 0; k < n;) {
+            if (share[k] < kGapShare) {
+                paperBefore = paperBefore || share[k] <= kPaperShare;
+                ++k;
+                continue;
+            }
+            int end = k;
+            while (end < n && share[end] >= kGapShare)
+                ++end;
+            const int middle = (k + end - 1) / 2;
+            const float t = static_cast<float>(first + middle) / lines;
+            bool paperAfter = false;
+            for (int j = end; j < n && !paperAfter; ++j)
+                paperAfter = share[j] <= kPaperShare;
+            if (paperBefore && paperAfter && end - k >= 2 && t >= 0.15f && t <= 0.85f) {
+                *a = p0 + (p1 - p0) * t;
+                *b = q0 + (q1 - q0) * t;
+                return true;
+            }
+            k = end;
+        }
+    }
+    return false;
+}
+
+// Work pixels (640 across; 12 px at 1920 x 1080) the paper may start inside a side near one
+// of its ends: a crumpled sheet's edge that bows out between its corners carries the straight
+// side out past the corners, and with it the page's box.
+constexpr float kCornerInside = 4.0f;
+// Share of the step from desk to paper an edge at the side itself has.
+constexpr float kEdgeAtSide = 0.35f;
+
+// Whether near an end of a side of the quadrilateral K (in order around it, pixels of the
+// 8-bit BGR picture) the paper starts kCornerInside or more inside the side: where the colour
+// across the side (the median of a few places along it) first goes halfway from the desk's
+// just outside to the paper's well inside.
+bool paperInsideCorner(const cv::Mat &bgr, const cv::Point2f *K)
+{
+    constexpr int kFrom = -6, kTo = 12;
+    const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2f d = K[(i + 1) % 4] - K[i];
+        const float length = std::sqrt(d.dot(d));
+        if (!(length >= 16.0f))
+            continue;
+        cv::Point2f n(d.y / length, -d.x / length);
+        if (n.dot(K[i] + d * 0.5f - centre) < 0.0f)
+            n = -n;
+        for (const float end : { 0.0f, 1.0f }) {
+            cv::Vec3f profile[kTo - kFrom + 1];
+            bool seen = true;
+            for (int t = kFrom; t <= kTo && seen; ++t) {
+                std::vector<cv::Point2f> at;
+                for (int k = 0; k < 5; ++k) {
+                    const float s = 0.04f + 0.02f * k;
+                    at.push_back(K[i] + d * (end == 0.0f ? s : 1.0f - s)
+                                 - n * static_cast<float>(t));
+                }
+                seen = medianColour(bgr, at, profile[t - kFrom], at.size());
+            }
+            if (!seen)
+                continue;
+            const cv::Vec3f outside = (profile[0] + profile[1] + profile[2]) * (1.0f / 3.0f);
+            const cv::Vec3f inside = (profile[kTo - kFrom] + profile[kTo - kFrom - 1]
+                                      + profile[kTo - kFrom - 2] + profile[kTo - kFrom - 3])
+                * 0.25f;
+            const float step = apart(inside, outside);
+            if (step < kGapApart)
+                continue;
+            int t = -3;
+            while (t < kTo && apart(profile[t - kFrom], outside) < 0.5f * step)
+                ++t;
+            // No edge at the side itself (a page of the desk's shade shows one there, by its
+            // shadow, with its print further in).
+            float atSide = 0.0f;
+            for (int u = -2; u <= 2; ++u)
+                atSide = std::max(atSide, apart(profile[u + 1 - kFrom], profile[u - 1 - kFrom]));
+            if (t >= kCornerInside && atSide < kEdgeAtSide * step)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Work pixels past a corner along a side where the page's edge must have ended, and the
+// share of the side's step before the corner that an edge there keeps: a shadow band across
+// a page closes a quadrilateral on its part, whose sides' edges go on into the shade.
+constexpr int kPastFrom = 2, kPastTo = 6;
+constexpr float kEdgeGoesOn = 0.25f;
+// Work pixels out from a side where the desk's own steps are measured, and how many times
+// those an edge's step past a corner is (a cloth's pattern or grain steps as much anywhere).
+constexpr float kDeskOut = 8.0f;
+constexpr float kOverDesk = 2.5f;
+
+// The median of values (reordered).
+float medianOf(std::vector<float> &values)
+{
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// Whether the edge along a side of the quadrilateral K (in order around it, pixels of the
+// 8-bit BGR picture) goes on past one of its corners: its colour step across it from
+// kPastFrom to kPastTo pixels past the corner.
+bool edgePastCorner(const cv::Mat &bgr, const cv::Point2f *K)
+{
+    const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
+    // The desk's steps all round: the ninth tenth of those across lines kDeskOut out
+    // from the sides, parallel to them.
+    std::vector<float> around;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2f d = K[(i + 1) % 4] - K[i];
+        const float length = std::sqrt(d.dot(d));
+        if (!(length >= 16.0f))
+            return false;
+        cv::Point2f n(d.y / length, -d.x / length);
+        if (n.dot(K[i] + d * 0.5f - centre) < 0.0f)
+            n = -n;
+        for (int k = 0; k < 32; ++k) {
+            const cv::Point2f p = K[i] + d * ((k + 0.5f) / 32) + n * kDeskOut;
+            cv::Vec3f in, out;
+            if (colourAlong(bgr, p, -n, 2, 4, in) && colourAlong(bgr, p, n, 2, 4, out))
+                around.push_back(apart(in, out));
+        }
+    }
+    if (around.size() < 16)
+        return false;
+    std::nth_element(around.begin(), around.begin() + around.size() * 9 / 10, around.end());
+    const float deskSteps = around[around.size() * 9 / 10];
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2f corner = K[i];
+        for (const cv::Point2f &from : { K[(i + 3) % 4], K[(i + 1) % 4] }) {
+            const cv::Point2f d = corner - from;
+            const float length = std::sqrt(d.dot(d));
+            if (!(length >= 32.0f))
+                continue;
+            const cv::Point2f u = d / length;
+            cv::Point2f n(-u.y, u.x); // towards the inside
+            if (n.dot(centre - corner) < 0.0f)
+                n = -n;
+            // The step across the side's line at t along it, moved out by out.
+            auto step = [&](float t, float away, float *value) {
+                const cv::Point2f p = corner + u * t - n * away;
+                cv::Vec3f in, out;
+                if (!colourAlong(bgr, p, n, 2, 4, in) || !colourAlong(bgr, p, -n, 2, 4, out))
+                    return false;
+                *value = apart(in, out);
+                return true;
+            };
+            std::vector<float> before, past, desk;
+            float v = 0.0f;
+            for (int t = 6; t <= 14; ++t) {
+                if (step(-static_cast<float>(t), 0.0f, &v))
+                    before.push_back(v);
+                if (step(-static_cast<float>(t), kDeskOut, &v))
+                    desk.push_back(v);
+            }
+            for (int t = kPastFrom; t <= kPastTo; ++t)
+                if (step(static_cast<float>(t), 0.0f, &v))
+                    past.push_back(v);
+            if (before.size() < 5 || past.size() < 3 || desk.size() < 5)
+                continue;
+            const float side = medianOf(before), beyond = medianOf(past);
+            if (beyond < kOverDesk * std::max(medianOf(desk), deskSteps))
+                continue;
+            if (beyond >= kGapApart && beyond >= kEdgeGoesOn * side)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Pages by their long straight edges in view (a part of the BGR work picture at offset),
+// then in the strips beside, above and below each page found (a second page beside the
+// first) or on each side of a band of desk across a quadrilateral (two pages side by side
+// taken as one), down to depth steps; each page's quadrilateral (work pixels) is appended to
+// pages.
+void pagesByLines(const cv::Mat &view, cv::Point offset, cv::Size whole, int depth,
+                  std::vector<Corners> &pages)
+{
+    if (pages.size() >= 10 || view.cols < whole.width / 5 || view.rows < whole.height / 5)
+        return;
+    Corners K;
+    if (!lineQuad(view, K.data()) || sideOnFrame(K.data(), view.size()))
+        return;
+    cv::Point2f a, b;
+    cv::Vec3f desk;
+    if (deskAcross(view, K.data(), &a, &b, &desk)) {
+        if (depth == 0)
+            return;
+        // Each side of the band's middle line alone, the other painted over with the desk.
+        const cv::Point2f d = b - a;
+        for (const float side : { 1.0f, -1.0f }) {
+            cv::Mat half = view.clone();
+            for (int y = 0; y < half.rows; ++y) {
+                cv::Vec3b *row = half.ptr<cv::Vec3b>(y);
+                for (int x = 0; x < half.cols; ++x)
+                    if (side * (d.x * (y - a.y) - d.y * (x - a.x)) > 0.0f)
+                        row[x] = cv::Vec3b(cv::saturate_cast<uchar>(desk[0]),
+                                           cv::saturate_cast<uchar>(desk[1]),
+                                           cv::saturate_cast<uchar>(desk[2]));
+            }
+            pagesByLines(half, offset, whole, depth - 1, pages);
+        }
+        return;
+    }
+    if (lightLineSides(view, K.data()) >= 2 || paperInsideCorner(view, K.data())
+        || edgePastCorner(view, K.data()))
+        return;
+    const cv::Rect r = cv::boundingRect(std::vector<cv::Point2f>(K.begin(), K.end()))
+        & cv::Rect(0, 0, view.cols, view.rows);
+    for (cv::Point2f &k : K)
+        k += cv::Point2f(offset);
+    pages.push_back(K);
+    if (depth == 0)
+        return;
+    const cv::Rect strips[4] = {
+        { 0, 0, r.x, view.rows },
+        { r.br().x, 0, view.cols - r.br().x, view.rows },
+        { 0, 0, view.cols, r.y },
+        { 0, r.br().y, view.cols, view.rows - r.br().y },
+    };
+    for (const cv::Rect &s : strips)
+        if (s.width > 0 && s.height > 0)
+            pagesByLines(view(s), offset + s.tl(), whole, depth - 1, pages);
+}
+
+} // namespace
+
 void BorderDetectFun::findEdge_onemore(cv::Mat src, int *count, float *angles, float *x0s,
                                        float *y0s, float *x1s, float *y1s, float *x2s, float *y2s,
                                        float *x3s, float *y3s)
@@ -868,15 +1264,15 @@ void BorderDetectFun::findEdge_onemore(cv::Mat src, int *count, float *angles, f
     const int longMin = static_cast<int>(0.15f * Wf);
     const int shortMin = static_cast<int>(0.1f * Wf);
     const float fs = static_cast<float>(s);
+    std::vector<Boxed> bright; // source pixels
     for (const std::vector<cv::Point> &contour : contours) {
         const cv::RotatedRect box = RotatedBox::minAreaRect(contour);
         const float longSide = std::max(box.size.width, box.size.height);
         const float shortSide = std::min(box.size.width, box.size.height);
         if (!(static_cast<int>(longSide) > longMin && static_cast<int>(shortSide) > shortMin))
             continue;
-        if (*count >= 10)
+        if (bright.size() >= 10)
             break;
-        const int k = *count;
         cv::Point2f P[4];
         RotatedBox::points(box, P);
         // Sides on the page's edges, three at least cut sharp (one may lie in soft shade): a
@@ -894,10 +1290,66 @@ void BorderDetectFun::findEdge_onemore(cv::Mat src, int *count, float *angles, f
         for (cv::Point2f &p : P)
             p = cv::Point2f(static_cast<float>(static_cast<int>(p.x / fs)),
                             static_cast<float>(static_cast<int>(p.y / fs)));
-        writeBorder(P, box.angle, 1.0f, 1.0f, &angles[k], &x0s[k], &y0s[k], &x1s[k], &y1s[k],
-                    &x2s[k], &y2s[k], &x3s[k], &y3s[k]);
-        *count = k + 1;
+        bright.push_back({ { P[0], P[1], P[2], P[3] }, box.angle });
     }
+
+    // Pages by their long straight edges too: those the brightness does not part from the
+    // desk (a white desk, light wood, a cloth), and, where both find a page, a closer box.
+    std::vector<Boxed> lined;
+    constexpr int kLineWidth = 640;
+    const double t = static_cast<double>(kLineWidth) / src.cols;
+    const int lineRows = static_cast<int>(src.rows * t);
+    if (lineRows >= 5) {
+        cv::Mat lineWork;
+        cv::resize(src, lineWork, cv::Size(kLineWidth, lineRows), 0, 0, cv::INTER_LINEAR);
+        if (lineWork.channels() == 4)
+            cv::cvtColor(lineWork, lineWork, cv::COLOR_BGRA2BGR);
+        std::vector<Corners> pages;
+        pagesByLines(lineWork, cv::Point(0, 0), lineWork.size(), 2, pages);
+        for (const Corners &K : pages) {
+            std::vector<cv::Point2f> corners(4);
+            for (int i = 0; i < 4; ++i)
+                corners[i] = (K[i] + cv::Point2f(0.5f, 0.5f)) / static_cast<float>(t)
+                    - cv::Point2f(0.5f, 0.5f);
+            const cv::RotatedRect box = RotatedBox::minAreaRect(corners);
+            // The same least size as the outlines' (in their work picture's pixels; their boxes run
+            // through pixel centres, a pixel narrower than the paper's edges).
+            const float longSide = std::max(box.size.width, box.size.height) - 1.0f;
+            const float shortSide = std::min(box.size.width, box.size.height) - 1.0f;
+            if (!(static_cast<int>(longSide * fs) > longMin
+                  && static_cast<int>(shortSide * fs) > shortMin))
+                continue;
+            cv::Point2f P[4];
+            RotatedBox::points(box, P);
+            for (cv::Point2f &p : P)
+                p = cv::Point2f(std::round(p.x), std::round(p.y));
+            lined.push_back({ { P[0], P[1], P[2], P[3] }, box.angle });
+        }
+    }
+
+    std::vector<Corners> reported;
+    std::vector<bool> used(lined.size(), false);
+    auto report = [&](const Boxed &b) {
+        if (*count >= 10)
+            return;
+        const int k = *count;
+        writeBorder(b.P.data(), b.angle, 1.0f, 1.0f, &angles[k], &x0s[k], &y0s[k], &x1s[k], &y1s[k],
+                    &x2s[k], &y2s[k], &x3s[k], &y3s[k]);
+        reported.push_back(b.P);
+        *count = k + 1;
+    };
+    for (const Boxed &b : bright) {
+        int same = -1;
+        for (std::size_t j = 0; j < lined.size() && same < 0; ++j)
+            if (!used[j] && samePageAsAny({ b.P }, lined[j].P.data()))
+                same = static_cast<int>(j);
+        if (same >= 0)
+            used[same] = true;
+        report(same >= 0 ? lined[same] : b);
+    }
+    for (std::size_t j = 0; j < lined.size(); ++j)
+        if (!used[j] && !samePageAsAny(reported, lined[j].P.data()))
+            report(lined[j]);
 }
 
 void BorderDetectFun::findboard_VK9Z(cv::Mat src, float *angle, float *x0, float *y0, float *x1,
