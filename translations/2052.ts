@@ -12,6 +12,10 @@
         <translation>相机没有送来画面，因此未拍摄。请检查相机，然后重新拍摄。</translation>
     </message>
     <message>
+        <source>No page was found in the picture, so none was saved. Lay the whole page inside the picture on a desk it stands out from, or choose the whole picture or an area by hand, and capture again.</source>
+        <translation>画面中未找到页面，因此未保存。请将整页放在画面内、与桌面对比分明的地方，或改选整个画面或手动框选区域，然后重新拍摄。</translation>
+    </message>
+    <message>
         <source>No device found, please verify the connection of the device...</source>
         <translation>未找到设备，请检查设备连接……</translation>
     </message>
