@@ -194,7 +194,7 @@ cv::Mat CorrectFun::rectCorrectWithPs(cv::Mat src, cv::Point *quad, cv::Point *o
     const cv::Point r[4] = { q[0], top, opposite, bottom };
     for (int i = 0; i < 4; ++i)
         around[i] = cv::Point2d(r[i]);
-    const std::array<cv::Point2d, 4> upright = uprightOrder(around);
+    const std::array<cv::Point2d, 4> upright = uprightOrder(around, src);
     cv::Point ordered[4];
     cv::Point2f P[4];
     for (int i = 0; i < 4; ++i) {

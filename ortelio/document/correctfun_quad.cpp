@@ -559,7 +559,7 @@ int CorrectFun::findQuad(cv::Mat src, cv::Point *quad)
             edge[i] = cv::Point2d(K[i]);
     }
 
-    const std::array<cv::Point2d, 4> ordered = uprightOrder(edge);
+    const std::array<cv::Point2d, 4> ordered = uprightOrder(edge, src, scale);
     for (int i = 0; i < 4; ++i) {
         // Work pixel centre k lies at source pixel centre (k + 0.5) * scale - 0.5.
         const cv::Point2d p = (ordered[i] + cv::Point2d(0.5, 0.5)) * scale - cv::Point2d(0.5, 0.5);

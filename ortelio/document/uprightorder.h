@@ -3,32 +3,17 @@
 
 #include <opencv2/core.hpp>
 
-#include <algorithm>
 #include <array>
-#include <cmath>
 
 // The corners (in order around the page) as bottom-left, top-left, top-right, bottom-right,
 // the bottom side the one nearest to running left to right across the picture. A page turned
-// by about 45 degrees (two sides within 5 degrees of that) stands on its shorter side.
-inline std::array<cv::Point2d, 4> uprightOrder(std::array<cv::Point2d, 4> c)
-{
-    double sum = 0.0;
-    for (int i = 0; i < 4; ++i)
-        sum += c[i].cross(c[(i + 1) % 4]);
-    // Clockwise on the screen (rows down) as bottom-left, top-left, top-right, bottom-right are.
-    if (sum < 0.0)
-        std::reverse(c.begin(), c.end());
-    double turn[4];
-    for (int s = 0; s < 4; ++s) {
-        const cv::Point2d bottom = c[(s + 3) % 4] - c[s];
-        turn[s] = std::fabs(std::atan2(bottom.y, bottom.x)) * 180.0 / CV_PI;
-    }
-    const int least = static_cast<int>(std::min_element(turn, turn + 4) - turn);
-    auto standsUpright
-        = [&](int s) { return cv::norm(c[(s + 3) % 4] - c[s]) <= cv::norm(c[(s + 1) % 4] - c[s]); };
-    int start = least;
-    for (int s = 0; s < 4; ++s)
-        if (turn[s] <= turn[least] + 5.0 && standsUpright(s) && !standsUpright(start))
-            start = s;
-    return { c[start], c[(start + 1) % 4], c[(start + 2) % 4], c[(start + 3) % 4] };
-}
+// by about 45 degrees stands as its print's lines run across it, read in src (corner k at
+// source pixel (k + 0.5) * toSource - 0.5); without src, or where the print shows no lines,
+// on its shorter side (upright) when two sides lie within 5 degrees of level alike.
+std::array<cv::Point2d, 4> uprightOrder(std::array<cv::Point2d, 4> c, const cv::Mat &src = {},
+                                        double toSource = 1.0);
+
+// How much more the ink of the page with corners c (as uprightOrder gives them, in src's
+// pixels) changes from row to row than from column to column: lines of print running across
+// the page make it well over 1, lines running down well under.
+double rowsOverColumns(const cv::Mat &src, const std::array<cv::Point2d, 4> &c);

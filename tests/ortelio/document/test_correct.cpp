@@ -15,9 +15,8 @@ using deskscene::photographed;
 
 // clang-format off
 // Seen straight from above the proportion is the affine one; seen obliquely in both
-// directions it comes from the two vanishing points. A page turned by 40 to 47 degrees
-// stands on the side nearest to level, upright where two sides are near it alike, as the
-// finder stands it.
+// directions it comes from the two vanishing points. A page turned by 40 to 50 degrees
+// stands as its lines of print run, as the finder stands it.
 struct ProportionCase { const char *name; double w, h, tiltX, tiltY, yaw; };
 const ProportionCase kProportionCases[] = {
     {"a4_oblique",       210, 297, 25, 18, 4},
@@ -31,6 +30,9 @@ const ProportionCase kProportionCases[] = {
     {"a4_turned_back_43", 210, 297, 8, 6, -43},
     {"a4_turned_47",     210, 297, 0,  0,  47},
     {"letter_landscape_turned_40", 279, 216, 0, 0, -40},
+    {"letter_landscape_turned_45", 279, 216, 6, -8, 45},
+    {"letter_landscape_turned_50", 279, 216, 0, 0, -50},
+    {"a4_turned_50_tilted", 210, 297, -12, 10, 50},
 };
 // clang-format on
 
