@@ -869,16 +869,12 @@ constexpr float kLightLine = 30.0f;
 int lightLineSides(const cv::Mat &bgr, const cv::Point2f *K)
 {
     constexpr int kIn = 6, kOut = 12, kRidgeIn = 2, kRidgeOut = 4;
-    const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
     int lines = 0;
     for (int i = 0; i < 4; ++i) {
-        const cv::Point2f d = K[(i + 1) % 4] - K[i];
-        const float length = std::sqrt(d.dot(d));
-        if (!(length >= 16.0f))
+        QuadSide side;
+        if (!quadSide(K, i, &side) || !(side.length >= 16.0f))
             continue;
-        cv::Point2f n(d.y / length, -d.x / length);
-        if (n.dot(K[i] + d * 0.5f - centre) < 0.0f)
-            n = -n;
+        const cv::Point2f d = side.d, n = side.n;
         std::vector<cv::Point2f> inside, beyond;
         std::vector<std::vector<cv::Point2f>> across(kRidgeIn + kRidgeOut + 1);
         for (int k = 0; k < 24; ++k) {
@@ -1012,15 +1008,11 @@ constexpr float kEdgeAtSide = 0.35f;
 bool paperInsideCorner(const cv::Mat &bgr, const cv::Point2f *K)
 {
     constexpr int kFrom = -6, kTo = 12;
-    const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
     for (int i = 0; i < 4; ++i) {
-        const cv::Point2f d = K[(i + 1) % 4] - K[i];
-        const float length = std::sqrt(d.dot(d));
-        if (!(length >= 16.0f))
+        QuadSide side;
+        if (!quadSide(K, i, &side) || !(side.length >= 16.0f))
             continue;
-        cv::Point2f n(d.y / length, -d.x / length);
-        if (n.dot(K[i] + d * 0.5f - centre) < 0.0f)
-            n = -n;
+        const cv::Point2f d = side.d, n = side.n;
         for (const float end : { 0.0f, 1.0f }) {
             cv::Vec3f profile[kTo - kFrom + 1];
             bool seen = true;

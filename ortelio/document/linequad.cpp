@@ -712,29 +712,6 @@ enum class SideVerdict { Edge, PaperDarker, NoEdge };
 
 // Side i of a quadrilateral K (in order around it): from a to b (d), its length, the unit
 // vector along it (u) and the normal pointing out of K (n).
-struct QuadSide
-{
-    cv::Point2f a, b, d, u, n;
-    float length = 0.0f;
-};
-
-// Side i of K; false where it is under 8 pixels long (too short to judge).
-bool quadSide(const cv::Point2f *K, int i, QuadSide *s)
-{
-    const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
-    s->a = K[i];
-    s->b = K[(i + 1) % 4];
-    s->d = s->b - s->a;
-    s->length = std::sqrt(s->d.dot(s->d));
-    if (!(s->length >= 8.0f))
-        return false;
-    s->u = s->d / s->length;
-    s->n = cv::Point2f(s->u.y, -s->u.x);
-    if (s->n.dot((s->a + s->b) * 0.5f - centre) < 0.0f)
-        s->n = -s->n;
-    return true;
-}
-
 // beyond: the median colour just outside the side; paper: the median of the paper band inside;
 // patterned: whether what lies outside changes along the side as a cloth's pattern does.
 SideVerdict judgeSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3f *beyond,

@@ -4,6 +4,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <cmath>
+
 // The page's four corners (in order around it, work pixels) in the 8-bit BGR work picture:
 // four long straight edges, each covered by line segments over most of its side and none
 // running on far past its corners, that meet at corners inside the picture, and that
@@ -28,3 +30,28 @@ bool sideOnFrame(const cv::Point2f *K, cv::Size work);
 // the desk. beyond: the four sides' colours.
 bool oddSideBeyond(const cv::Mat &bgr, const cv::Point2f *K, int near, int far);
 bool oddSideBeyond(const cv::Vec3f *beyond);
+
+// A side of a quadrilateral: its ends, direction, unit direction, outward normal and length.
+struct QuadSide
+{
+    cv::Point2f a, b, d, u, n;
+    float length = 0.0f;
+};
+
+// Side i of the quadrilateral K (in order around it); false where it is under 8 pixels long
+// (too short to judge).
+inline bool quadSide(const cv::Point2f *K, int i, QuadSide *s)
+{
+    const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
+    s->a = K[i];
+    s->b = K[(i + 1) % 4];
+    s->d = s->b - s->a;
+    s->length = std::sqrt(s->d.dot(s->d));
+    if (!(s->length >= 8.0f))
+        return false;
+    s->u = s->d / s->length;
+    s->n = cv::Point2f(s->u.y, -s->u.x);
+    if (s->n.dot((s->a + s->b) * 0.5f - centre) < 0.0f)
+        s->n = -s->n;
+    return true;
+}
