@@ -370,9 +370,13 @@ private slots:
         QVERIFY(c->setExposureAuto() && c->setWhiteBalanceAuto());
         QVERIFY(!c->setContrastAuto() && !c->setSaturationAuto() && !c->setBrightnessAuto());
         QVERIFY(!c->setBrightness(1000)); // out of range: nothing set
+        // Frames already on their way when the setting changed still show the old brightness
+        // (more of them on a busy machine): a later one shows the new.
         previews.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 2, kHangMs);
-        QVERIFY(qGray(previews.last().first().value<QImage>().pixel(20, 20)) > before + 25);
+        QTRY_VERIFY_WITH_TIMEOUT(!previews.isEmpty()
+                                     && qGray(previews.last().first().value<QImage>().pixel(20, 20))
+                                         > before + 25,
+                                 kHangMs);
         // The exposure's lock ends on the camera's thread, after the call has returned.
         QTRY_COMPARE_WITH_TIMEOUT(SyntheticCameras::journal().size(), 11, kHangMs);
         const QStringList log = SyntheticCameras::journal();
