@@ -918,16 +918,12 @@ constexpr float kGapApart = 30.0f;
 bool deskAcross(const cv::Mat &bgr, const cv::Point2f *K, cv::Point2f *a, cv::Point2f *b,
                 cv::Vec3f *desk)
 {
-    const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
     std::vector<cv::Point2f> in, out;
     for (int i = 0; i < 4; ++i) {
-        const cv::Point2f d = K[(i + 1) % 4] - K[i];
-        const float length = std::sqrt(d.dot(d));
-        if (!(length >= 16.0f))
+        QuadSide side;
+        if (!quadSide(K, i, &side) || !(side.length >= 16.0f))
             return false;
-        cv::Point2f n(d.y / length, -d.x / length);
-        if (n.dot(K[i] + d * 0.5f - centre) < 0.0f)
-            n = -n;
+        const cv::Point2f d = side.d, n = side.n;
         for (int k = 0; k < 16; ++k)
             out.push_back(K[i] + d * (0.1f + 0.8f * (k + 0.5f) / 16) + n * 6.0f);
     }
@@ -1076,13 +1072,10 @@ bool edgePastCorner(const cv::Mat &bgr, const cv::Point2f *K)
     // from the sides, parallel to them.
     std::vector<float> around;
     for (int i = 0; i < 4; ++i) {
-        const cv::Point2f d = K[(i + 1) % 4] - K[i];
-        const float length = std::sqrt(d.dot(d));
-        if (!(length >= 16.0f))
+        QuadSide side;
+        if (!quadSide(K, i, &side) || !(side.length >= 16.0f))
             return false;
-        cv::Point2f n(d.y / length, -d.x / length);
-        if (n.dot(K[i] + d * 0.5f - centre) < 0.0f)
-            n = -n;
+        const cv::Point2f d = side.d, n = side.n;
         for (int k = 0; k < 32; ++k) {
             const cv::Point2f p = K[i] + d * ((k + 0.5f) / 32) + n * kDeskOut;
             cv::Vec3f in, out;
