@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QPainter>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -26,6 +27,11 @@ IAbstractCamera::IAbstractCamera()
 
 IAbstractCamera::~IAbstractCamera()
 {
+    // A live border search still running reads this camera's flags: it ends first.
+    if (m_searchPool) {
+        m_searchPool->waitForDone();
+        delete m_searchPool;
+    }
     // Requests still waiting end without a picture, after this close has returned.
     for (const FrameRequest &r : std::as_const(m_requests)) {
         if (r.context)
@@ -251,6 +257,7 @@ bool IAbstractCamera::setAutoEdgeFlag(const bool &autoEdge, const bool &multiDoc
         autoEdgeFlag = autoEdge;
     multiDocumentFlag = multiDocument;
     frameCount = 0;
+    ++m_searchGeneration;
     return true;
 }
 

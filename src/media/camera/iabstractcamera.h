@@ -3,9 +3,10 @@
 // Base of the camera back ends. Made by the camera manager on the GUI thread without a
 // parent; the back end's openCamera moves it to its own camera thread.
 //
-// The camera mutex guards the flags, frameCount, angleWindow, autoEdgeList, lastImage,
-// flipMode, captureCount and captureFlag; it is held only for the access itself, never
-// across conversion, detection, drawing, a signal, a wait or a device call.
+// The camera mutex guards the flags, frameCount, angleWindow, autoEdgeList, the live border
+// search's state, lastImage, flipMode, captureCount and captureFlag; it is held only for the
+// access itself, never across conversion, detection, drawing, a signal, a wait or a device
+// call.
 //
 // Camera threads read no GUI-written setting or state: whatever they need of the settings (scanner
 // sensitivity, page token, capture size) is copied in by the GUI-thread calls.
@@ -28,6 +29,7 @@
 #include <utility>
 
 class QThread;
+class QThreadPool;
 class QTimer;
 class QWidget;
 class FrameMailbox;
@@ -60,6 +62,11 @@ public:
     virtual QList<AutoEdgeData> findDOCBorder(const cv::Mat &frame);
     // What findDOCBorder finds (and would draw), without drawing: frame is only read.
     QList<AutoEdgeData> findBorders(const cv::Mat &frame);
+    // For a live frame: the outlines the last search found, while a search of a copy of frame
+    // starts beside the frames unless one still runs (a patterned desk takes a search many
+    // frames' time, which held the live picture back). The search stores what it finds in
+    // autoEdgeList; frame is only read.
+    QList<AutoEdgeData> liveBorders(const cv::Mat &frame);
     virtual void setAutoScannerFlag(const bool &on);
     virtual QImage a3ConvertA4(QImage image);
     virtual void synDeviceA3A4Info(const bool &on);
@@ -179,6 +186,8 @@ protected:
     bool multiDocumentFlag = false;
     int frameCount = 0;
     QList<AutoEdgeData> autoEdgeList;
+    bool m_searching = false; // a live border search runs
+    int m_searchGeneration = 0; // counts switches of the border detection
     bool autoScannerFlag = false;
     bool pageMoved = false;
     QList<float> angleWindow;
@@ -219,6 +228,8 @@ private:
     void serveRequests();
 
     FrameMailbox *m_mailbox = nullptr;
+
+    QThreadPool *m_searchPool = nullptr; // the live border search, one at a time
     QObject *m_requestHub = nullptr; // GUI thread: wakes and times the frame requests
     QTimer *m_requestTimer = nullptr;
     QList<FrameRequest> m_requests; // GUI thread

@@ -98,6 +98,35 @@ QList<AutoEdgeData> IAbstractCamera::findDOCBorder(const cv::Mat &frame)
     return found;
 }
 
+QList<AutoEdgeData> IAbstractCamera::liveBorders(const cv::Mat &frame)
+{
+    QList<AutoEdgeData> last;
+    int generation = 0;
+    {
+        QMutexLocker locker(&mutex);
+        last = autoEdgeList;
+        if (m_searching || frame.empty())
+            return last;
+        m_searching = true;
+        generation = m_searchGeneration;
+    }
+    if (!m_searchPool) {
+        // Made and used on the camera thread only.
+        m_searchPool = new QThreadPool;
+        m_searchPool->setMaxThreadCount(1);
+        m_searchPool->setExpiryTimeout(-1);
+    }
+    m_searchPool->start([this, generation, copy = frame.clone()] {
+        const QList<AutoEdgeData> found = findBorders(copy);
+        QMutexLocker locker(&mutex);
+        // Outlines of a search begun before the detection was switched are dropped.
+        if (generation == m_searchGeneration)
+            autoEdgeList = found;
+        m_searching = false;
+    });
+    return last;
+}
+
 QList<AutoEdgeData> IAbstractCamera::findBorders(const cv::Mat &frame)
 {
     bool multi, trigger, redraw = false;

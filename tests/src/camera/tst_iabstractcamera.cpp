@@ -471,6 +471,30 @@ private slots:
         QCOMPARE(again.first().points, detected.first().points);
     }
 
+    // Live frames show the outlines the last search found while a search of a copy runs beside
+    // them: a frame never waits for a search, nor has anything drawn by it, and the next
+    // frames show what it found.
+    void liveBordersSearchBesideTheFrames()
+    {
+        const cv::Mat page = syntheticFrame("still", QSize(640, 480), 0);
+        const QVector<QPointF> truth
+            = SyntheticScene::pageCorners("document", SyntheticMotion(), QSize(640, 480), 0);
+        ProbeCamera camera;
+        camera.setFlags(true, false, false, 0);
+        cv::Mat frame = page.clone();
+        QVERIFY(camera.liveBorders(frame).isEmpty()); // nothing found yet
+        QCOMPARE(cv::norm(frame, page, cv::NORM_L1), 0.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!camera.autoEdgeData().isEmpty(), 20000);
+        const QList<AutoEdgeData> shown = camera.liveBorders(frame);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(sameQuad(shown[0].points, truth, 0.015 * 800), "quad corners off");
+
+        // A uniform frame's search clears the outline.
+        const cv::Mat empty(480, 640, CV_8UC4, cv::Scalar(90, 90, 90, 255));
+        QTRY_VERIFY_WITH_TIMEOUT((camera.liveBorders(empty), camera.autoEdgeData().isEmpty()),
+                                 20000);
+    }
+
     void chooseMode_data()
     {
         QTest::addColumn<QSize>("want");

@@ -238,11 +238,8 @@ void IAVFoundationThread::slReceiveFrame(const QImage &picture)
     }
     const QImage frame = mirroredBy(a3ConvertA4(picture), mirror);
     QList<AutoEdgeData> found;
-    if (edging) {
-        found = findBorders(IOpencvApi::cvImage2Mat(frame)); // only reads the frame
-        QMutexLocker locker(&mutex);
-        autoEdgeList = found;
-    }
+    if (edging)
+        found = liveBorders(IOpencvApi::cvImage2Mat(frame)); // only reads the frame
 
     bool show = false, laserOn = false, finish = false, counted = false;
     QImage capture;

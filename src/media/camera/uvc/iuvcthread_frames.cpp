@@ -72,10 +72,9 @@ void IUvcThread::uvccallbackfun2(uvc_frame *frame)
     QImage preview = picture;
     if (edging) {
         preview = picture.copy();
-        cv::Mat mat = IOpencvApi::cvImage2Mat(preview);
-        const QList<AutoEdgeData> found = findDOCBorder(mat);
-        QMutexLocker locker(&mutex);
-        autoEdgeList = found;
+        cv::Mat mat = IOpencvApi::cvImage2Mat(preview); // shares preview's pixels
+        for (const AutoEdgeData &r : liveBorders(mat))
+            drawOutline(mat, r);
     }
     offerLampFrame(picture);
     postPreview(preview);
