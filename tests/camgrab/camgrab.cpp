@@ -62,7 +62,7 @@ int main(int argc, char **argv)
         { "device", "Camera id (\"pid:vid\"); the first camera by default.", "ID" },
         { "size", "Preview size, WxH (default 640x480; 0x0 the largest).", "WxH", "640x480" },
         { "frames", "Number of previews to keep (default 5).", "N", "5" },
-        { "auto-edge", "Live document edging on." },
+        { "auto-edge", "Live document edging on; previews are kept once an outline shows." },
         { "still", "Take a still picture at the largest offered size." },
         { "capture", "Take an armed (laser) capture." },
         { "out", "Folder for the PNG files (default: the current folder).", "DIR", "." },
@@ -123,7 +123,17 @@ int main(int argc, char **argv)
         if (grab.result <= 0)
             grab.result = r.code;
     });
+    // With edging on, the search runs beside the frames: previews are kept from the second
+    // frame after an outline was first found (the frame in flight may predate it).
+    const bool edging = parser.isSet("auto-edge");
+    int outlinedFrames = 0;
     QObject::connect(manager, &ICamera::sgPreviewImage, [&](const QImage &image) {
+        if (edging && outlinedFrames < 2) {
+            if (outlinedFrames > 0 || !manager->autoEdgeData().isEmpty())
+                ++outlinedFrames;
+            if (outlinedFrames < 2)
+                return;
+        }
         if (grab.previews.size() < frames)
             grab.previews << image.copy();
     });
@@ -145,7 +155,7 @@ int main(int argc, char **argv)
         code = grab.result > 0 ? grab.result : 1;
     } else {
         grab.result = 0;
-        manager->setAutoEdgeFlag(parser.isSet("auto-edge"), false);
+        manager->setAutoEdgeFlag(edging, false);
         if (!waitFor(
                 grab, [&] { return grab.previews.size() >= frames; }, 10000 + 200 * frames))
             code = grab.result > 0 ? grab.result : 1;

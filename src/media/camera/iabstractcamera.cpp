@@ -253,8 +253,13 @@ QList<CameraResolution> IAbstractCamera::resolutions()
 bool IAbstractCamera::setAutoEdgeFlag(const bool &autoEdge, const bool &multiDocument)
 {
     QMutexLocker locker(&mutex);
-    if (!autoScannerFlag)
-        autoEdgeFlag = autoEdge;
+    const bool edging = autoScannerFlag ? autoEdgeFlag : autoEdge;
+    // Outlines found in another mode are not this mode's.
+    if (edging != autoEdgeFlag || multiDocument != multiDocumentFlag) {
+        autoEdgeList.clear();
+        m_outlineSteps.clear();
+    }
+    autoEdgeFlag = edging;
     multiDocumentFlag = multiDocument;
     frameCount = 0;
     ++m_searchGeneration;

@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 class QThread;
 class QThreadPool;
@@ -65,7 +66,8 @@ public:
     // For a live frame: the outlines the last search found, while a search of a copy of frame
     // starts beside the frames unless one still runs (a patterned desk takes a search many
     // frames' time, which held the live picture back). The search stores what it finds in
-    // autoEdgeList; frame is only read.
+    // autoEdgeList. Outlines whose edges frame no longer shows (the page moved or was
+    // swapped) are dropped at once, so a capture never takes a stale one; frame is only read.
     QList<AutoEdgeData> liveBorders(const cv::Mat &frame);
     virtual void setAutoScannerFlag(const bool &on);
     virtual QImage a3ConvertA4(QImage image);
@@ -186,6 +188,9 @@ protected:
     bool multiDocumentFlag = false;
     int frameCount = 0;
     QList<AutoEdgeData> autoEdgeList;
+    // Per outline in autoEdgeList, its edges' brightness steps on the frame searched.
+    std::vector<std::vector<float>> m_outlineSteps;
+    int m_outlineSerial = 0; // counts the lists the live search stored
     bool m_searching = false; // a live border search runs
     int m_searchGeneration = 0; // counts switches of the border detection
     bool autoScannerFlag = false;

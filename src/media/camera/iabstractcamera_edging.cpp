@@ -76,6 +76,66 @@ float angleSpread(const QList<float> &angles)
     return 90.0f - widestGap;
 }
 
+// Brightness (B + 2G + R) / 4 at p, 0 outside the frame.
+float lumaAt(const cv::Mat &frame, double x, double y)
+{
+    const int c = int(std::lround(x)), r = int(std::lround(y));
+    if (c < 0 || r < 0 || c >= frame.cols || r >= frame.rows)
+        return 0.0f;
+    const uchar *p = frame.ptr<uchar>(r) + std::size_t(c) * std::size_t(frame.channels());
+    if (frame.channels() == 1)
+        return p[0];
+    return 0.25f * (float(p[0]) + 2.0f * float(p[1]) + float(p[2]));
+}
+
+// Brightness steps across an outline's sides, inside minus outside a few pixels from the line,
+// at points spread along each side (away from the corners).
+constexpr int kStepsPerSide = 16;
+std::vector<float> edgeSteps(const cv::Mat &frame, const AutoEdgeData &r)
+{
+    std::vector<float> steps;
+    if (r.points.size() != 4 || frame.depth() != CV_8U)
+        return steps;
+    const QPointF centre = (r.points[0] + r.points[1] + r.points[2] + r.points[3]) / 4.0;
+    const double across = std::max(3.0, 0.004 * std::max(frame.cols, frame.rows));
+    for (const auto &side : { std::pair<int, int> { 0, 1 }, { 1, 3 }, { 3, 2 }, { 2, 0 } }) {
+        const QPointF a = r.points[side.first], b = r.points[side.second];
+        const QPointF d = b - a;
+        const double length = std::hypot(d.x(), d.y());
+        if (length < 1.0)
+            return {};
+        QPointF normal(-d.y() / length, d.x() / length);
+        const QPointF mid = (a + b) / 2.0;
+        if (QPointF::dotProduct(centre - mid, normal) < 0)
+            normal = -normal; // towards the inside
+        for (int k = 0; k < kStepsPerSide; ++k) {
+            const QPointF p = a + d * ((k + 1.0) / (kStepsPerSide + 1.0));
+            const QPointF in = p + normal * across, out = p - normal * across;
+            steps.push_back(lumaAt(frame, in.x(), in.y()) - lumaAt(frame, out.x(), out.y()));
+        }
+    }
+    return steps;
+}
+
+// Whether frame still shows the edges whose steps were measured on the frame searched: of
+// the points where the searched frame had a clear step, too many have lost it.
+bool edgesGone(const cv::Mat &frame, const AutoEdgeData &r, const std::vector<float> &searched)
+{
+    const std::vector<float> now = edgeSteps(frame, r);
+    if (now.size() != searched.size())
+        return false;
+    int clear = 0, lost = 0;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (std::abs(searched[i]) < 12.0f)
+            continue;
+        ++clear;
+        // Same sign and at least half as strong counts as the same edge.
+        if (now[i] * searched[i] < 0.5f * searched[i] * searched[i])
+            ++lost;
+    }
+    return clear >= 8 && lost * 10 > clear * 4;
+}
+
 } // namespace
 
 void IAbstractCamera::drawOutline(cv::Mat &frame, const AutoEdgeData &record)
@@ -101,11 +161,33 @@ QList<AutoEdgeData> IAbstractCamera::findDOCBorder(const cv::Mat &frame)
 QList<AutoEdgeData> IAbstractCamera::liveBorders(const cv::Mat &frame)
 {
     QList<AutoEdgeData> last;
-    int generation = 0;
+    std::vector<std::vector<float>> steps;
+    int serial = 0;
     {
         QMutexLocker locker(&mutex);
         last = autoEdgeList;
-        if (m_searching || frame.empty())
+        steps = m_outlineSteps;
+        serial = m_outlineSerial;
+    }
+    if (frame.empty())
+        return last;
+    if (!last.isEmpty() && steps.size() == std::size_t(last.size())) {
+        bool gone = false;
+        for (int i = 0; i < last.size() && !gone; ++i)
+            gone = edgesGone(frame, last[i], steps[std::size_t(i)]);
+        if (gone) {
+            QMutexLocker locker(&mutex);
+            if (serial == m_outlineSerial) {
+                autoEdgeList.clear();
+                m_outlineSteps.clear();
+            }
+            last.clear();
+        }
+    }
+    int generation = 0;
+    {
+        QMutexLocker locker(&mutex);
+        if (m_searching)
             return last;
         m_searching = true;
         generation = m_searchGeneration;
@@ -118,10 +200,16 @@ QList<AutoEdgeData> IAbstractCamera::liveBorders(const cv::Mat &frame)
     }
     m_searchPool->start([this, generation, copy = frame.clone()] {
         const QList<AutoEdgeData> found = findBorders(copy);
+        std::vector<std::vector<float>> steps;
+        for (const AutoEdgeData &r : found)
+            steps.push_back(edgeSteps(copy, r));
         QMutexLocker locker(&mutex);
         // Outlines of a search begun before the detection was switched are dropped.
-        if (generation == m_searchGeneration)
+        if (generation == m_searchGeneration) {
             autoEdgeList = found;
+            m_outlineSteps = std::move(steps);
+            ++m_outlineSerial;
+        }
         m_searching = false;
     });
     return last;

@@ -489,6 +489,31 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QVERIFY2(sameQuad(shown[0].points, truth, 0.015 * 800), "quad corners off");
 
+        // Sensor noise and a bright line sweeping across the frame's foot leave it shown.
+        cv::Mat busy = page.clone();
+        cv::Mat noise(busy.size(), busy.type());
+        cv::randn(noise, cv::Scalar::all(0), cv::Scalar(4, 4, 4, 0));
+        busy += noise;
+        cv::rectangle(busy, cv::Rect(0, 440, 640, 4), cv::Scalar(255, 255, 255, 255), cv::FILLED);
+        QCOMPARE(camera.liveBorders(busy).size(), 1);
+
+        // The page moved: its old outline goes at once (a capture must not take it), and a
+        // later search finds the page where it lies now.
+        cv::Mat moved;
+        const cv::Matx23d shift(1, 0, 40, 0, 1, 30);
+        cv::warpAffine(page, moved, shift, page.size(), cv::INTER_NEAREST, cv::BORDER_REPLICATE);
+        QVERIFY(camera.liveBorders(moved).isEmpty());
+        QVERIFY(camera.autoEdgeData().isEmpty());
+        QVector<QPointF> there = truth;
+        for (QPointF &p : there)
+            p += QPointF(40, 30);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QList<AutoEdgeData> now = camera.liveBorders(moved);
+                return now.size() == 1 && sameQuad(now[0].points, there, 0.015 * 800);
+            }(),
+            20000);
+
         // A uniform frame's search clears the outline.
         const cv::Mat empty(480, 640, CV_8UC4, cv::Scalar(90, 90, 90, 255));
         QTRY_VERIFY_WITH_TIMEOUT((camera.liveBorders(empty), camera.autoEdgeData().isEmpty()),

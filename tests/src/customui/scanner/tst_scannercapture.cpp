@@ -115,7 +115,8 @@ private slots:
         QVERIFY(openScanner(QStringLiteral("scene=folder\nfolder=%1\n").arg(scene)));
         page()->leftBar->button(7)->click();
         QCOMPARE(page()->certificateSide, 2);
-        QVERIFY(pagetest::waitForFrames(10));
+        // As a user does: scan once the three outlines show.
+        QTRY_COMPARE_WITH_TIMEOUT(ICamera::instance()->autoEdgeData().size(), 3, testWait(kHangMs));
         ScanWatch watch;
         page()->button(1)->click();
         QVERIFY(watch.wait());
