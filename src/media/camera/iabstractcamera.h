@@ -190,6 +190,7 @@ protected:
     QList<AutoEdgeData> autoEdgeList;
     // Per outline in autoEdgeList, its edges' brightness steps on the frame searched.
     std::vector<std::vector<float>> m_outlineSteps;
+    cv::Size m_outlineFrameSize; // of the frame they were found on
     int m_outlineSerial = 0; // counts the lists the live search stored
     bool m_searching = false; // a live border search runs
     int m_searchGeneration = 0; // counts switches of the border detection

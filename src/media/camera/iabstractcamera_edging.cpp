@@ -163,16 +163,19 @@ QList<AutoEdgeData> IAbstractCamera::liveBorders(const cv::Mat &frame)
     QList<AutoEdgeData> last;
     std::vector<std::vector<float>> steps;
     int serial = 0;
+    cv::Size searched;
     {
         QMutexLocker locker(&mutex);
         last = autoEdgeList;
         steps = m_outlineSteps;
         serial = m_outlineSerial;
+        searched = m_outlineFrameSize;
     }
     if (frame.empty())
         return last;
     if (!last.isEmpty() && steps.size() == std::size_t(last.size())) {
-        bool gone = false;
+        // Outlines of frames of another size (the mode changed) are in other coordinates.
+        bool gone = searched != frame.size();
         for (int i = 0; i < last.size() && !gone; ++i)
             gone = edgesGone(frame, last[i], steps[std::size_t(i)]);
         if (gone) {
@@ -208,6 +211,7 @@ QList<AutoEdgeData> IAbstractCamera::liveBorders(const cv::Mat &frame)
         if (generation == m_searchGeneration) {
             autoEdgeList = found;
             m_outlineSteps = std::move(steps);
+            m_outlineFrameSize = copy.size();
             ++m_outlineSerial;
         }
         m_searching = false;

@@ -321,7 +321,7 @@ void IImageTansformThread::scanCertificates(const ScannerData &job, const cv::Ma
 {
     const QString format = pipeline::formatOf(job.photoFormat);
     if (job.areas.isEmpty()) {
-        failCapture();
+        failCapture(NoPage);
         return;
     }
     if (job.areas.size() == 1) {

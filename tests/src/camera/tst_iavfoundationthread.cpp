@@ -133,6 +133,8 @@ private slots:
                                          && previews.last().first().value<QImage>().size() == size,
                                      kHangMs);
         }
+        // The search runs beside the frames: the previews after it found the page show it.
+        QTRY_VERIFY_WITH_TIMEOUT(!c->autoEdgeData().isEmpty(), kHangMs);
         previews.clear();
         QTRY_VERIFY_WITH_TIMEOUT(previews.count() >= 3, kHangMs);
         const QImage preview = previews.last().first().value<QImage>();

@@ -59,6 +59,14 @@ inline bool openScannerRow(const QString &row)
     return opened.first().first().value<IResult>().code == 0 && pagetest::waitForFrames(2, kHangMs);
 }
 
+// Waits until the live edge search shows at least count outlines: it runs beside the frames,
+// so a scan right after opening or a mode switch may come before it has found the page.
+inline bool waitForOutlines(int count = 1)
+{
+    return QTest::qWaitFor([count] { return ICamera::instance()->autoEdgeData().size() >= count; },
+                           testWait(kHangMs));
+}
+
 inline bool openScanner(const QString &extra = QString(), int fps = 10)
 {
     return openScannerRow(scannerRow(extra, fps));

@@ -70,7 +70,7 @@ private slots:
         config->setScannerAutoPreview(true);
         QVERIFY(openScanner(documentRow()));
         page()->leftBar->button(4)->click();
-        QVERIFY(pagetest::waitForFrames(10)); // the border is found on live frames
+        QVERIFY(waitForOutlines()); // as a user does: scan once the outline shows
         const int entries = page()->imgList->count();
         ScanWatch watch;
         page()->button(1)->click();
@@ -115,8 +115,7 @@ private slots:
         QVERIFY(openScanner(QStringLiteral("scene=folder\nfolder=%1\n").arg(scene)));
         page()->leftBar->button(7)->click();
         QCOMPARE(page()->certificateSide, 2);
-        // As a user does: scan once the three outlines show.
-        QTRY_COMPARE_WITH_TIMEOUT(ICamera::instance()->autoEdgeData().size(), 3, testWait(kHangMs));
+        QVERIFY(waitForOutlines(3)); // as a user does: scan once the three outlines show
         ScanWatch watch;
         page()->button(1)->click();
         QVERIFY(watch.wait());

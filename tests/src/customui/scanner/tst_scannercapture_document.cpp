@@ -22,7 +22,7 @@ private slots:
             QSize(2592, 1944)); // borders found at 1600x1200, cut larger
         QVERIFY(openScanner(documentRow()));
         page()->leftBar->button(4)->click();
-        QVERIFY(pagetest::waitForFrames(10)); // the border is found on live frames
+        QVERIFY(waitForOutlines()); // as a user does: scan once the outline shows
         auto *video = dynamic_cast<IPixmapItem *>(page()->board->videoElement());
         QVERIFY(video);
         ScanWatch watch;
@@ -127,7 +127,7 @@ private slots:
         QString folder = useScenario(QStringLiteral("certificate-side"));
         QVERIFY(openScanner(documentRow()));
         page()->leftBar->button(4)->click();
-        QVERIFY(pagetest::waitForFrames(10));
+        QVERIFY(waitForOutlines());
         ScanWatch single;
         page()->button(1)->click();
         QVERIFY(single.wait());
@@ -138,7 +138,7 @@ private slots:
         IConfigureService::instance()->setScannerCertificatesMerge(1);
         page()->leftBar->button(7)->click();
         QCOMPARE(page()->certificateSide, 0);
-        QVERIFY(pagetest::waitForFrames(10));
+        QVERIFY(waitForOutlines());
         ScanWatch first;
         page()->button(1)->click();
         QVERIFY(first.wait());

@@ -44,7 +44,9 @@ private slots:
         QVERIFY(openScanner(QStringLiteral("scene=%1\n").arg(scene)));
         page()->leftBar->button(mode)->click();
         QCOMPARE(IConfigureService::instance()->scannerMode(), IScannerMode(mode));
-        QVERIFY(pagetest::waitForFrames(10)); // borders are found on live frames
+        QVERIFY(pagetest::waitForFrames(10));
+        if (mode == SCANNER_MODE_DOCUMENT || mode == SCANNER_MODE_CERTIFICATE)
+            QVERIFY(waitForOutlines()); // as a user does: scan once the outline shows
         QSize box;
         if (mode == SCANNER_MODE_MANUAL) {
             const QRect r(400, 250, 260, 180);

@@ -44,7 +44,7 @@ private slots:
         useScenario(QStringLiteral("gallery"));
         IConfigureService::instance()->setScannerAutoPreview(true);
         page()->leftBar->button(4)->click();
-        QVERIFY(pagetest::waitForFrames(10));
+        QVERIFY(waitForOutlines());
         // The still at the preview's size: the stream keeps its mode, and a loaded machine's
         // slow first frames of a larger one cannot miss the still's time.
         const QSize captureSize = appSettings().scannerCaptureSize;
