@@ -18,6 +18,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -122,19 +123,48 @@ bool skinInBox(const cv::Mat &workImage, const cv::RotatedRect &box)
     return area > 0 && cv::countNonZero(skin & inside) > area / 1000;
 }
 
-// Rows of the book's head (top) or foot (bottom) that a band along the picture's edge hides:
-// the band's inner row cuts the page there, and the page's own edge runs on under it. The
-// band is the row of the photo, by the book's edge in the working region, where the picture
-// steps in the most columns, columns beside the book among them (bars, a light frame); the
-// page is cut where its paper reaches that row and steps there. 0 where no band cuts it.
-double hiddenEdgeRows(const cv::Mat &photo, const cv::Mat &region, double workScale, bool foot)
+// Grey of a photo pixel, as the band's reading weighs it.
+int greyAt(const cv::Mat &photo, int y, int x)
 {
+    const uchar *p = photo.ptr<uchar>(y) + 3 * x;
+    return (p[0] + 2 * p[1] + p[2]) / 4;
+}
+
+// Paper: grey over 90, the base's dark and the gutter's shadow under.
+bool paperAt(const cv::Mat &photo, int y, int x)
+{
+    return greyAt(photo, y, x) > 90;
+}
+
+// Where a band along the picture's edge cuts the book's head (top) or foot (bottom): the band's
+// inner row cuts the page there, and the page's own edge runs on under it. The band is the row
+// of the photo, by the book's edge in the working region, where the picture steps in the most
+// columns, columns beside the book among them (bars, a light frame); the page is cut where its
+// paper reaches that row and steps there.
+struct BandCut
+{
+    int band = -1; // the band's inner row; -1: no band by the book
+    int seen = -1; // the last row read as the page's, above the band's blur
+    int blur = 0;
+    int dir = 1; // from the page towards the band
+    int from = 0; // photo columns about the book
+    int to = 0;
+    std::vector<uchar> cut; // per photo column: the page cut by the band
+    std::vector<uchar> reaches; // per photo column: the page's paper reaches the band's blur
+    std::vector<int> edgeRow; // per photo column: the seen edge's rows short of seen (-1: none)
+    bool any() const { return std::find(reaches.begin(), reaches.end(), 1) != reaches.end(); }
+};
+
+BandCut bandCut(const cv::Mat &photo, const cv::Mat &region, double workScale, bool foot)
+{
+    BandCut c;
     const cv::Rect box = cv::boundingRect(region);
     if (box.empty() || photo.type() != CV_8UC3)
-        return 0.0;
+        return c;
     const int rows = photo.rows;
     const int cols = photo.cols;
-    const int dir = foot ? 1 : -1; // from the page towards the band
+    const int dir = foot ? 1 : -1;
+    c.dir = dir;
     // The band's inner row: the picture's row steps in most columns near the region's edge.
     const double edge = foot ? (box.y + box.height) / workScale : box.y / workScale;
     const int reach = static_cast<int>(std::ceil(3.0 / workScale));
@@ -143,8 +173,8 @@ double hiddenEdgeRows(const cv::Mat &photo, const cv::Mat &region, double workSc
         const uchar *b = photo.ptr<uchar>(y - dir) + 3 * x;
         return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 90;
     };
-    const int bookFrom = std::max(0, static_cast<int>(box.x / workScale) - reach);
-    const int bookTo = std::min(cols, static_cast<int>((box.x + box.width) / workScale) + reach);
+    c.from = std::max(0, static_cast<int>(box.x / workScale) - reach);
+    c.to = std::min(cols, static_cast<int>((box.x + box.width) / workScale) + reach);
     int band = -1;
     int bandBeside = 0;
     int best = 0;
@@ -156,7 +186,7 @@ double hiddenEdgeRows(const cv::Mat &photo, const cv::Mat &region, double workSc
         for (int x = 0; x < cols; ++x)
             if (step(y, x)) {
                 ++all;
-                beside += x < bookFrom || x >= bookTo;
+                beside += x < c.from || x >= c.to;
             }
         if (all > best) {
             best = all;
@@ -165,54 +195,58 @@ double hiddenEdgeRows(const cv::Mat &photo, const cv::Mat &region, double workSc
         }
     }
     if (band < 0 || bandBeside < std::max(16, cols / 50))
-        return 0.0;
-    // Paper: grey over 90, the base's dark and the gutter's shadow under.
-    const auto paper = [&](int y, int x) {
-        const uchar *p = photo.ptr<uchar>(y) + 3 * x;
-        return (p[0] + 2 * p[1] + p[2]) > 4 * 90;
-    };
-    // The last row read as the page's, above the band's blur: paper there reaches the band.
-    const int blur = std::max(2, cvRound(rows / 750.0));
-    const int seen = band - blur * dir;
+        return c;
+    c.blur = std::max(2, cvRound(rows / 750.0));
+    const int seen = band - c.blur * dir;
     if (seen < 0 || seen >= rows)
-        return 0.0;
+        return c;
+    c.band = band;
+    c.seen = seen;
     const int deep = std::max(8, rows / 25);
-    std::vector<int> cut(static_cast<size_t>(cols), 0);
-    std::vector<int> edgeRow(static_cast<size_t>(cols), -1);
-    for (int x = bookFrom; x < bookTo; ++x) {
-        if (paper(seen, x)) {
+    c.cut.assign(static_cast<size_t>(cols), 0);
+    c.reaches.assign(static_cast<size_t>(cols), 0);
+    c.edgeRow.assign(static_cast<size_t>(cols), -1);
+    for (int x = c.from; x < c.to; ++x) {
+        if (paperAt(photo, seen, x)) {
+            c.reaches[static_cast<size_t>(x)] = 1;
             // Without the band's step the page's own edge lies by the row (or the page goes on
             // past a row that is no band's there).
             if (step(band, x))
-                cut[static_cast<size_t>(x)] = 1;
+                c.cut[static_cast<size_t>(x)] = 1;
             else
-                edgeRow[static_cast<size_t>(x)] = 0;
+                c.edgeRow[static_cast<size_t>(x)] = 0;
             continue;
         }
         for (int k = 1; k < deep; ++k) {
             const int y = seen - dir * k;
             if (y < 0 || y >= rows)
                 break;
-            if (paper(y, x)) {
-                edgeRow[static_cast<size_t>(x)] = k; // rows short of the band's blur
+            if (paperAt(photo, y, x)) {
+                c.edgeRow[static_cast<size_t>(x)] = k;
                 break;
             }
         }
     }
-    // Each cut: the seen edge beside it falls towards the band at both ends (a line through a
-    // quarter of its width of columns on each side); the page's edge runs on under the band
-    // about as a parabola of those slopes would. No seen edge beside a long cut: all of the
-    // page's edge there is under the band.
+    return c;
+}
+
+// Rows of the page under the band as the seen edge's slopes beside each cut carry it on: the
+// seen edge beside it falls towards the band at both ends (a line through a quarter of its width
+// of columns on each side); the page's edge runs on under the band about as a parabola of those
+// slopes would. No seen edge beside a long cut: all of the page's edge there is under the band.
+// A rough reading (about twice the truth), for a page whose other edge gives no better one.
+double slopeDepth(const BandCut &c, const cv::Rect &box, double workScale, int cols)
+{
     const double pageRows = box.height / workScale;
     const double pageCols = 0.5 * box.width / workScale;
     double hidden = 0.0;
-    for (int x = bookFrom; x < bookTo;) {
-        if (cut[static_cast<size_t>(x)] == 0) {
+    for (int x = c.from; x < c.to;) {
+        if (c.cut[static_cast<size_t>(x)] == 0) {
             ++x;
             continue;
         }
         int end = x;
-        while (end < bookTo && cut[static_cast<size_t>(end)] != 0)
+        while (end < c.to && c.cut[static_cast<size_t>(end)] != 0)
             ++end;
         const int width = end - x;
         const int w = std::max(16, width / 4);
@@ -220,15 +254,15 @@ double hiddenEdgeRows(const cv::Mat &photo, const cv::Mat &region, double workSc
         bool seenBeside = false;
         for (int side = 0; side < 2; ++side) {
             double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
-            for (int c = side == 0 ? x - w : end; c < (side == 0 ? x : end + w); ++c) {
-                if (c < 0 || c >= cols || edgeRow[static_cast<size_t>(c)] < 0)
+            for (int k = side == 0 ? x - w : end; k < (side == 0 ? x : end + w); ++k) {
+                if (k < 0 || k >= cols || c.edgeRow[static_cast<size_t>(k)] < 0)
                     continue;
-                const double e = edgeRow[static_cast<size_t>(c)];
+                const double e = c.edgeRow[static_cast<size_t>(k)];
                 n += 1.0;
-                sx += c;
+                sx += k;
                 sy += e;
-                sxx += static_cast<double>(c) * c;
-                sxy += c * e;
+                sxx += static_cast<double>(k) * k;
+                sxy += k * e;
             }
             const double d = n * sxx - sx * sx;
             if (n < w / 2.0 || d <= 0.0)
@@ -238,11 +272,433 @@ double hiddenEdgeRows(const cv::Mat &photo, const cv::Mat &region, double workSc
             fall += std::max(0.0, side == 0 ? -slope : slope);
         }
         const double depth
-            = seenBeside ? width * fall / 8.0 - blur : (width > 0.1 * pageCols ? pageRows : 0.0);
+            = seenBeside ? width * fall / 8.0 - c.blur : (width > 0.1 * pageCols ? pageRows : 0.0);
         hidden = std::max(hidden, depth);
         x = end;
     }
     return hidden;
+}
+
+// Sub-pixel row of column x where the page's edge lies between rows outside (the base) and
+// inside (the paper): walked from outside in, the first row whose grey reaches halfway between
+// the base's and the paper's. NaN where the ends are not base and paper.
+float edgeAlong(const cv::Mat &photo, int x, int outside, int inside)
+{
+    const int step = inside > outside ? 1 : -1;
+    const int n = std::abs(inside - outside) + 1;
+    if (n < 8)
+        return NAN;
+    std::vector<int> g(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+        g[static_cast<size_t>(k)] = greyAt(photo, outside + step * k, x);
+    const double base = (g[0] + g[1] + g[2]) / 3.0;
+    // The paper: the brightest three rows running in the inner half (print may lie there).
+    double paper = 0.0;
+    for (int k = n / 2; k + 3 <= n; ++k)
+        paper = std::max(paper,
+                         (g[static_cast<size_t>(k)] + g[static_cast<size_t>(k + 1)]
+                          + g[static_cast<size_t>(k + 2)])
+                             / 3.0);
+    if (paper - base < 40.0)
+        return NAN;
+    const double half = 0.5 * (base + paper);
+    for (int k = 1; k < n; ++k) {
+        const double a = g[static_cast<size_t>(k - 1)];
+        const double b = g[static_cast<size_t>(k)];
+        if (b >= half)
+            return static_cast<float>(outside + step * (k - 1 + (half - a) / std::max(1.0, b - a)));
+    }
+    return NAN;
+}
+
+// The camera looks down on a sheet that is straight along the spine: in the picture turned by
+// the book's angle, each column of the sheet's two edges lies at distances from the camera's
+// axis in one ratio, so one edge's rows are a line of the other's. The fit of that line: the
+// turn, the line (near = a far + b) and how far the seen points lie from it.
+struct EdgeLine
+{
+    bool ok = false;
+    double cosine = 1.0;
+    double sine = 0.0;
+    double a = 0.0;
+    double b = 0.0;
+    double rms = 0.0;
+    double farLow = 0.0; // the far edge's turned rows the fit saw
+    double farHigh = 0.0;
+};
+
+// The line at one turn through near's points (those use marks), against far's edge at their
+// turned columns; residuals (if not null) of every near point, NaN where far has none.
+EdgeLine fitEdgeLine(double angle, const std::vector<cv::Point2f> &far,
+                     const std::vector<cv::Point2f> &near, const std::vector<uchar> &use,
+                     std::vector<double> *residuals)
+{
+    EdgeLine line;
+    line.cosine = std::cos(angle);
+    line.sine = std::sin(angle);
+    const double c = line.cosine;
+    const double s = line.sine;
+    std::vector<std::pair<double, double>> turned(far.size());
+    for (size_t i = 0; i < far.size(); ++i)
+        turned[i] = { far[i].x * c + far[i].y * s, -far[i].x * s + far[i].y * c };
+    std::sort(turned.begin(), turned.end());
+    if (turned.size() < 2)
+        return line;
+    std::vector<double> fv(near.size(), NAN);
+    for (size_t i = 0; i < near.size(); ++i) {
+        const double u = near[i].x * c + near[i].y * s;
+        const auto it = std::lower_bound(turned.begin(), turned.end(), std::make_pair(u, -1e300));
+        if (it == turned.begin() || it == turned.end())
+            continue;
+        const auto &p = *(it - 1);
+        const auto &q = *it;
+        const double t = q.first > p.first ? (u - p.first) / (q.first - p.first) : 0.0;
+        fv[i] = p.second + t * (q.second - p.second);
+    }
+    double n = 0.0, mx = 0.0, my = 0.0;
+    line.farLow = 1e300;
+    line.farHigh = -1e300;
+    for (size_t i = 0; i < near.size(); ++i)
+        if (use[i] && !std::isnan(fv[i])) {
+            n += 1.0;
+            mx += fv[i];
+            my += -near[i].x * s + near[i].y * c;
+            line.farLow = std::min(line.farLow, fv[i]);
+            line.farHigh = std::max(line.farHigh, fv[i]);
+        }
+    if (n < 16.0)
+        return line;
+    mx /= n;
+    my /= n;
+    double sxx = 0.0, sxy = 0.0;
+    for (size_t i = 0; i < near.size(); ++i)
+        if (use[i] && !std::isnan(fv[i])) {
+            const double dx = fv[i] - mx;
+            sxx += dx * dx;
+            sxy += dx * (-near[i].x * s + near[i].y * c - my);
+        }
+    if (sxx <= 1e-9)
+        return line;
+    line.a = sxy / sxx;
+    line.b = my - line.a * mx;
+    double sse = 0.0;
+    if (residuals != nullptr)
+        residuals->assign(near.size(), NAN);
+    for (size_t i = 0; i < near.size(); ++i) {
+        if (std::isnan(fv[i]))
+            continue;
+        const double r = -near[i].x * s + near[i].y * c - (line.a * fv[i] + line.b);
+        if (residuals != nullptr)
+            (*residuals)[i] = r;
+        if (use[i])
+            sse += r * r;
+    }
+    line.rms = std::sqrt(sse / n);
+    line.ok = true;
+    return line;
+}
+
+// The best line over turns of the picture up to 5 degrees either way.
+EdgeLine bestEdgeLine(const std::vector<cv::Point2f> &far, const std::vector<cv::Point2f> &near,
+                      const std::vector<uchar> &use)
+{
+    EdgeLine best;
+    double bestAngle = 0.0;
+    const double degree = CV_PI / 180.0;
+    for (int k = -50; k <= 50; ++k) {
+        const EdgeLine line = fitEdgeLine(k * 0.1 * degree, far, near, use, nullptr);
+        if (line.ok && (!best.ok || line.rms < best.rms)) {
+            best = line;
+            bestAngle = k * 0.1 * degree;
+        }
+    }
+    if (!best.ok)
+        return best;
+    const double around = bestAngle;
+    for (int k = -10; k <= 10; ++k) {
+        const EdgeLine line = fitEdgeLine(around + k * 0.01 * degree, far, near, use, nullptr);
+        if (line.ok && line.rms < best.rms)
+            best = line;
+    }
+    return best;
+}
+
+// What a band does to the book's head or foot, and the mend.
+struct UnderBand
+{
+    bool refused = false;
+    double rows = 0.0; // the page's deepest rows under the band
+    cv::Rect painted; // the photo's rows and columns painted (empty: none)
+};
+
+// A page whose head or foot runs on under a band at the picture's edge has lost the edge its
+// flattening follows. Its hidden edge is carried on from its other edge (EdgeLine) and the band
+// under the book painted as the page would look with its edge there: its paper down to that
+// edge (each column in the paper's colour above the band), the base's dark beyond. Refused
+// where print lies within twice the hidden rows of the band (more of it may lie under it), or
+// more than 2 % of the book's rows lie under it. Where the other edge gives no line the seen
+// edge keeps to (or one that carries the hidden part far past the far edges it saw), the
+// slopes' reading (slopeDepth) refuses beyond 0.4 % of the book's rows, and nothing is painted.
+// A page that only touches the band (within its blur and two rows) is left as it is.
+UnderBand mendUnderBand(cv::Mat photo, const cv::Mat &region, double workScale, bool foot)
+{
+    UnderBand out;
+    const BandCut c = bandCut(photo, region, workScale, foot);
+    if (c.band < 0 || !c.any())
+        return out;
+    const cv::Rect box = cv::boundingRect(region);
+    const double bookRows = box.height / workScale;
+    const int rows = photo.rows;
+    const int cols = photo.cols;
+    const int dir = c.dir;
+    const auto refuseBySlopes = [&]() {
+        out.rows = slopeDepth(c, box, workScale, cols);
+        out.refused = out.rows > 0.004 * bookRows;
+        return out;
+    };
+
+    // The region's first and last rows in each working column.
+    std::vector<int> first(static_cast<size_t>(region.cols), -1);
+    std::vector<int> last(static_cast<size_t>(region.cols), -1);
+    for (int y = 0; y < region.rows; ++y) {
+        const uchar *m = region.ptr<uchar>(y);
+        for (int x = 0; x < region.cols; ++x)
+            if (m[x] != 0) {
+                if (first[static_cast<size_t>(x)] < 0)
+                    first[static_cast<size_t>(x)] = y;
+                last[static_cast<size_t>(x)] = y;
+            }
+    }
+    // Both edges traced in the photo about the region's: the far one (away from the band)
+    // across the book, the near one where it is seen clear of the band.
+    const int reach = static_cast<int>(std::ceil(2.5 / workScale)) + 3;
+    const int margin = (c.to - c.from) / 25;
+    std::vector<cv::Point2f> far;
+    std::vector<cv::Point2f> near;
+    for (int x = c.from + margin / 2; x < c.to - margin / 2; ++x) {
+        const int w = std::min(region.cols - 1, static_cast<int>(x * workScale));
+        if (first[static_cast<size_t>(w)] < 0)
+            continue;
+        const int farEdge = static_cast<int>(foot ? first[static_cast<size_t>(w)] / workScale
+                                                  : (last[static_cast<size_t>(w)] + 1) / workScale);
+        const int nearEdge = static_cast<int>(foot ? (last[static_cast<size_t>(w)] + 1) / workScale
+                                                   : first[static_cast<size_t>(w)] / workScale);
+        const int fo = farEdge - dir * reach;
+        const int fi = farEdge + dir * reach;
+        if (fo >= 0 && fo < rows && fi >= 0 && fi < rows) {
+            const float y = edgeAlong(photo, x, fo, fi);
+            if (!std::isnan(y))
+                far.emplace_back(static_cast<float>(x), y);
+        }
+        if (x < c.from + margin || x >= c.to - margin || c.reaches[static_cast<size_t>(x)] != 0)
+            continue;
+        // Clear of the band: the walk's outer end short of the band's blur.
+        const int no = nearEdge + dir * reach;
+        const int ni = nearEdge - dir * reach;
+        if ((no - c.seen) * dir >= 0 || ni < 0 || ni >= rows)
+            continue;
+        const float y = edgeAlong(photo, x, no, ni);
+        if (!std::isnan(y))
+            near.emplace_back(static_cast<float>(x), y);
+    }
+    // The far edge without points off its run (a fingertip, a speck on the base): each kept
+    // within 3 rows of the median of the 31 about it.
+    {
+        std::vector<cv::Point2f> kept;
+        kept.reserve(far.size());
+        std::vector<float> window;
+        for (size_t i = 0; i < far.size(); ++i) {
+            window.clear();
+            for (size_t k = i >= 15 ? i - 15 : 0; k < std::min(far.size(), i + 16); ++k)
+                window.push_back(far[k].y);
+            std::nth_element(window.begin(), window.begin() + window.size() / 2, window.end());
+            if (std::fabs(far[i].y - window[window.size() / 2]) <= 3.0f)
+                kept.push_back(far[i]);
+        }
+        far.swap(kept);
+    }
+    if (static_cast<int>(far.size()) < (c.to - c.from) / 2
+        || static_cast<int>(near.size()) < (c.to - c.from) / 5)
+        return refuseBySlopes();
+    // The line, once more without the points off it (a finger, a thing along the edge).
+    std::vector<uchar> use(near.size(), 1);
+    EdgeLine line = bestEdgeLine(far, near, use);
+    if (!line.ok)
+        return refuseBySlopes();
+    std::vector<double> residuals;
+    fitEdgeLine(std::atan2(line.sine, line.cosine), far, near, use, &residuals);
+    const double off = std::max(2.0, 3.0 * line.rms);
+    size_t kept = 0;
+    for (size_t i = 0; i < near.size(); ++i) {
+        use[i] = !std::isnan(residuals[i]) && std::fabs(residuals[i]) <= off;
+        kept += use[i];
+    }
+    line = bestEdgeLine(far, near, use);
+    if (!line.ok || kept < 0.6 * near.size() || line.rms > 1.0 || line.a > -0.5 || line.a < -2.0)
+        return refuseBySlopes();
+
+    // The near edge as the line carries it from the far edge: per photo column, by the far
+    // edge's points turned, carried and turned back.
+    const double cs = line.cosine;
+    const double sn = line.sine;
+    std::vector<std::pair<double, double>> carried;
+    carried.reserve(far.size());
+    double farLowHidden = 1e300;
+    double farHighHidden = -1e300;
+    for (const cv::Point2f &p : far) {
+        const double u = p.x * cs + p.y * sn;
+        const double v = -p.x * sn + p.y * cs;
+        const double nv = line.a * v + line.b;
+        carried.emplace_back(u * cs - nv * sn, u * sn + nv * cs);
+    }
+    std::sort(carried.begin(), carried.end());
+    std::vector<float> edge(static_cast<size_t>(cols), NAN);
+    for (int x = c.from; x < c.to; ++x) {
+        const auto it = std::lower_bound(carried.begin(), carried.end(),
+                                         std::make_pair(static_cast<double>(x), -1e300));
+        if (it == carried.begin() || it == carried.end())
+            continue;
+        const auto &p = *(it - 1);
+        const auto &q = *it;
+        if (q.first - p.first > 8.0)
+            continue;
+        const double t = q.first > p.first ? (x - p.first) / (q.first - p.first) : 0.0;
+        edge[static_cast<size_t>(x)] = static_cast<float>(p.second + t * (q.second - p.second));
+    }
+    // Where the page reaches the band: the line must have seen far edges like those there, and
+    // the page end about where it says (a page seen to reach the band's row where the line ends
+    // it well before is no page the line knows). The page runs on under the band where the line
+    // carries its edge past the band's row and no edge of paper on the dark shows there (beside
+    // a card in a corner the page's own edge is seen past the card's row).
+    const int crossing = static_cast<int>(std::ceil(2.5 / workScale)) + 3;
+    std::vector<uchar> hidden(static_cast<size_t>(cols), 0);
+    std::vector<uchar> seenOn(static_cast<size_t>(cols), 0); // the page seen past the band
+    int reaching = 0;
+    int against = 0;
+    for (int x = c.from; x < c.to; ++x) {
+        const float e = edge[static_cast<size_t>(x)];
+        if (c.reaches[static_cast<size_t>(x)] == 0 || std::isnan(e))
+            continue;
+        ++reaching;
+        if ((e - c.seen) * dir < -c.blur)
+            ++against;
+        const double fv = ((-x * sn + e * cs) - line.b) / line.a;
+        farLowHidden = std::min(farLowHidden, fv);
+        farHighHidden = std::max(farHighHidden, fv);
+        // Within the band's blur and a row or two past it the page only touches the band.
+        if ((e - c.band) * dir <= c.blur + 2)
+            continue;
+        const int at = cvRound(e);
+        const int outside = at + dir * crossing;
+        const int inside = at - dir * crossing;
+        if (outside >= 0 && outside < rows && inside >= 0 && inside < rows) {
+            const float y = edgeAlong(photo, x, outside, inside);
+            if (!std::isnan(y) && std::fabs(y - e) <= std::max(2, c.blur)) {
+                seenOn[static_cast<size_t>(x)] = 1;
+                continue;
+            }
+        }
+        hidden[static_cast<size_t>(x)] = 1;
+        out.rows = std::max(out.rows, static_cast<double>((e - c.band) * dir));
+    }
+    const double spanSeen = line.farHigh - line.farLow;
+    if (against > reaching / 20 || farLowHidden < line.farLow - spanSeen - 2.0
+        || farHighHidden > line.farHigh + spanSeen + 2.0) {
+        out.rows = slopeDepth(c, box, workScale, cols);
+        out.refused = out.rows > 0.004 * bookRows;
+        return out;
+    }
+    // A page that only touches the band keeps the band's row as its edge.
+    if (out.rows <= 0.001 * bookRows)
+        return out;
+    if (out.rows > 0.02 * bookRows) {
+        out.refused = true;
+        return out;
+    }
+    // Print by the band runs on under it: twice the depth above the band clear of ink (past the
+    // seen edge's own blur where the page ends just short of the band). Read by luma, which the
+    // picture's compression keeps where it smears the band's colours towards the page.
+    const int clear = static_cast<int>(std::ceil(2.0 * out.rows)) + c.blur;
+    const auto luma = [&](int y, int x) {
+        const uchar *p = photo.ptr<uchar>(y) + 3 * x;
+        return (29 * p[0] + 150 * p[1] + 77 * p[2]) >> 8;
+    };
+    for (int x = c.from; x < c.to; ++x) {
+        if (hidden[static_cast<size_t>(x)] == 0)
+            continue;
+        int paper = 0;
+        int darkest = 255;
+        for (int k = c.blur; k <= clear + c.blur; ++k) {
+            const int y = c.seen - dir * k;
+            if (y < 0 || y >= rows)
+                break;
+            const int g = luma(y, x);
+            paper = std::max(paper, g);
+            darkest = std::min(darkest, g);
+        }
+        if (darkest < 0.6 * paper) {
+            out.refused = true;
+            return out;
+        }
+    }
+
+    // The paint, from the seen row to the picture's edge in the book's columns where the page
+    // is not seen on past the band: where it reaches the seen row its paper down to the carried
+    // edge (in its colour above the band's blur), the base's dark beyond and elsewhere.
+    const int sample = std::max(4, c.blur * 3);
+    const int yEnd = foot ? rows : -1;
+    const cv::Vec3b base(kBaseGrey, kBaseGrey, kBaseGrey);
+    for (int x = c.from; x < c.to; ++x) {
+        if (seenOn[static_cast<size_t>(x)] != 0)
+            continue;
+        const float e = edge[static_cast<size_t>(x)];
+        const bool under
+            = c.reaches[static_cast<size_t>(x)] != 0 && !std::isnan(e) && (e - c.seen) * dir >= 0;
+        const int lastPaper = under ? cvRound(e) : c.seen - dir;
+        cv::Vec3b colour = base;
+        if (under) {
+            const int near = c.seen - dir * (c.blur + 1);
+            const int far = near - dir * sample;
+            colour = RoughDetect::paperBeside(photo, x, std::min(near, far) + 1,
+                                              std::max(near, far) + 1);
+        }
+        for (int y = c.seen; y != yEnd; y += dir)
+            photo.at<cv::Vec3b>(y, x) = (lastPaper - y) * dir >= 0 ? colour : base;
+    }
+    out.painted = foot ? cv::Rect(c.from, c.seen, c.to - c.from, rows - c.seen)
+                       : cv::Rect(c.from, 0, c.to - c.from, c.seen + 1);
+    return out;
+}
+
+// The working picture, the book's region in it and the things' mask where the photo's
+// painted rectangle alone makes their pixels: sampled again from the photo (the nearest
+// pixel), paper in the region, nothing of the things.
+void repaintWork(const cv::Mat &photo, cv::Rect painted, double workScale, cv::Mat workImage,
+                 cv::Mat region, cv::Mat things)
+{
+    const int x0 = std::max(0, static_cast<int>(painted.x * workScale));
+    const int x1
+        = std::min(workImage.cols, static_cast<int>(std::ceil(painted.br().x * workScale)) + 1);
+    const int y0 = std::max(0, static_cast<int>(painted.y * workScale));
+    const int y1
+        = std::min(workImage.rows, static_cast<int>(std::ceil(painted.br().y * workScale)) + 1);
+    for (int y = y0; y < y1; ++y) {
+        const double sy = (y + 0.5) / workScale - 0.5;
+        if (std::floor(sy) < painted.y || std::floor(sy) + 1 >= painted.br().y)
+            continue;
+        for (int x = x0; x < x1; ++x) {
+            const double sx = (x + 0.5) / workScale - 0.5;
+            if (std::floor(sx) < painted.x || std::floor(sx) + 1 >= painted.br().x)
+                continue;
+            const int px = std::min(photo.cols - 1, cvRound(sx));
+            const int py = std::min(photo.rows - 1, cvRound(sy));
+            const cv::Vec3b p = photo.at<cv::Vec3b>(py, px);
+            workImage.at<cv::Vec3b>(y, x) = p;
+            region.at<uchar>(y, x) = greyAt(photo, py, px) > 50 ? 255 : 0;
+            if (!things.empty())
+                things.at<uchar>(y, x) = 0;
+        }
+    }
 }
 
 } // namespace
@@ -461,14 +917,21 @@ PageCut RoughDetect::pageCut(cv::Mat src, int fillFingers, bool useCot, bool for
     if (!forErase) {
         // The book's region and whether it is book-shaped, from one labelling.
         const bookregion::Book book = bookregion::book(pageMask);
-        // A page whose head or foot runs on under a band at the picture's edge has lost the
-        // edge its flattening follows, and its lines would bend there: the spread is refused.
-        // A few rows under it (a book that touches the band) keep the lines straight.
-        const double hiddenLimit = 0.004 * cv::boundingRect(book.region).height / workScale;
-        if (book.shaped
-            && (hiddenEdgeRows(src, book.region, workScale, true) > hiddenLimit
-                || hiddenEdgeRows(src, book.region, workScale, false) > hiddenLimit))
-            return result;
+        // A page whose head or foot runs on under a band at the picture's edge: its hidden
+        // edge carried on from its other edge and painted in, or the spread refused.
+        if (book.shaped)
+            for (const bool foot : { true, false }) {
+                const UnderBand under = mendUnderBand(src, book.region, workScale, foot);
+                if (under.refused)
+                    return result;
+                if (under.painted.empty())
+                    continue;
+                repaintWork(src, under.painted, workScale, workImage, book.region, things);
+                if (halfMade)
+                    halfGreyPart(cv::Rect(
+                        cv::Point(under.painted.x / 2, under.painted.y / 2),
+                        cv::Point((under.painted.br().x + 1) / 2, (under.painted.br().y + 1) / 2)));
+            }
         const bool apart = book.region.data != wholeMask.data;
         if (!thin.empty()) {
             // The lines standing out from the book are things beside it, painted whole: the

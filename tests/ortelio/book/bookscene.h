@@ -182,6 +182,8 @@ struct Options
     std::function<cv::Mat(cv::Size, bool)> texture;
     // Something bright at the photo's edge, beside the book.
     enum class Edge { None, Band, Ruler, Card, Frame } edge = Edge::None;
+    // The machine's frame (Edge::Frame) this share of the photo's rows deep; 0: a eighteenth.
+    double frameDepth = 0.0;
 };
 
 // One page in spread columns: the page covers columns from .. to (end excluded), and for
@@ -269,7 +271,7 @@ inline double sheetHeight(double X, double crestX, double h)
 // a camera's numbered colour band along the bottom (bars, a frame number, a bit code), a white
 // ruler along the left side, a white card in the bottom right corner, the machine's light
 // frame along the top.
-inline void drawEdge(cv::Mat &photo, Options::Edge edge)
+inline void drawEdge(cv::Mat &photo, Options::Edge edge, double frameDepth = 0.0)
 {
     const int w = photo.cols;
     const int h = photo.rows;
@@ -312,7 +314,8 @@ inline void drawEdge(cv::Mat &photo, Options::Edge edge)
                       cv::Scalar(240, 242, 244), cv::FILLED);
         break;
     case Options::Edge::Frame:
-        photo.rowRange(0, h / 18).setTo(cv::Scalar(200, 204, 206));
+        photo.rowRange(0, frameDepth > 0.0 ? static_cast<int>(frameDepth * h) : h / 18)
+            .setTo(cv::Scalar(200, 204, 206));
         break;
     }
 }
@@ -517,7 +520,7 @@ inline Scene make(const Options &o)
     }
 
     if (o.withPhoto)
-        drawEdge(photo, o.edge);
+        drawEdge(photo, o.edge, o.frameDepth);
 
     auto finish = [&](cv::Mat &m) { noiseAndJpeg(m, rng, o.noise, o.jpegQuality); };
     if (o.finishSpread)

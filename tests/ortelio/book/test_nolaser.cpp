@@ -65,8 +65,10 @@ void expectPagesWithoutSkin(const Output &r, const Output &reference, double sha
 
 // Whether the page's text lines run straight: found over most of the page and each spread over
 // rows by at most 15 % of its spread on the unflattened page.
+// *worst (if not null): the largest share of its spread before that a line keeps.
 bool linesStraight(const cv::Mat &page, const bookscene::Scene &s,
-                   const bookscene::PageTruth &truth, std::string *why = nullptr)
+                   const bookscene::PageTruth &truth, std::string *why = nullptr,
+                   double *worst = nullptr)
 {
     const size_t lines = s.truth.lines.size();
     int bands = 0;
@@ -78,6 +80,8 @@ bool linesStraight(const cv::Mat &page, const bookscene::Scene &s,
     }
     for (size_t k = 0; k < lines; ++k) {
         const double spread = spreadOf(centres[k]), before = spreadBefore(truth, s.truth.lines[k]);
+        if (worst != nullptr)
+            *worst = std::max(k == 0 ? 0.0 : *worst, spread / before);
         if (spread > 0.15 * before) {
             if (why)
                 *why = "line " + std::to_string(k) + " spread over " + std::to_string(spread)
@@ -385,8 +389,10 @@ double darkestSide(const cv::Mat &page)
 // Something bright at the picture's edge beside the book (a camera's colour band, a ruler,
 // a card, the machine's frame): the book is found, not the frame, and its pages come out as
 // they do without it: of its size, their rules straight, nothing of the band's colours or of
-// the base along a side. A case marked refused is refused, with no page given: a book whose
-// foot runs on under the band has lost the edge its pages are flattened by.
+// the base along a side. A book whose foot (or head) runs on under the band has lost the edge
+// its pages are flattened by: they are flattened from the edge carried on under the band from
+// the other one, and come out the same way. A case marked refused is refused, with no page
+// given.
 struct EdgeCase
 {
     const char *name;
@@ -395,18 +401,21 @@ struct EdgeCase
     bool refused;
     // The book's size: at 0.993 its foot touches the band's top row (rows 2152 and 2154); at
     // 1.0 it runs on 6 rows under the band, at 1.01 16 rows, over a quarter and two fifths of
-    // the left page's width: the band hides the edge the page is flattened by (its lowest
-    // lines came out bent, spread over 5.4 rows where 3.5 are allowed).
+    // the left page's width (flattened by the band's row, its lowest lines came out bent,
+    // spread over 5.4 rows where 3.5 are allowed).
     double pageSize = 0.993;
+    // The machine's frame's depth (a share of the photo's rows; 0: its usual eighteenth).
+    double frameDepth = 0.0;
 };
 
 class BrightEdge : public ::testing::TestWithParam<EdgeCase>
 {
 };
 
-const bookscene::Scene &edgeScene(bookscene::Options::Edge edge, double pageSize)
+const bookscene::Scene &edgeScene(bookscene::Options::Edge edge, double pageSize,
+                                  double frameDepth = 0.0)
 {
-    const auto key = std::make_tuple(static_cast<int>(edge), pageSize);
+    const auto key = std::make_tuple(static_cast<int>(edge), pageSize, frameDepth);
     return scenecache::get<bookscene::Scene>("nolaser-edge", key, [&] {
         bookscene::Options o;
         o.photo = cv::Size(3264, 2448);
@@ -414,6 +423,7 @@ const bookscene::Scene &edgeScene(bookscene::Options::Edge edge, double pageSize
         o.rotation = 1.0;
         o.edge = edge;
         o.pageSize = pageSize;
+        o.frameDepth = frameDepth;
         return bookscene::make(o);
     });
 }
@@ -424,7 +434,7 @@ TEST_P(BrightEdge, FindsTheBookNotTheFrame)
     const Output plain
         = runExport(edgeScene(bookscene::Options::Edge::None, c.pageSize).photo, 1, 0, 0, c.isCot);
     ASSERT_EQ(plain.code, 0);
-    const Output r = runExport(edgeScene(c.edge, c.pageSize).photo, 1, 0, 0, c.isCot);
+    const Output r = runExport(edgeScene(c.edge, c.pageSize, c.frameDepth).photo, 1, 0, 0, c.isCot);
     if (r.code != 0) {
         std::printf("%s: refused, code %d\n", c.name, r.code);
         EXPECT_TRUE(c.refused) << "refused, code " << r.code;
@@ -433,7 +443,7 @@ TEST_P(BrightEdge, FindsTheBookNotTheFrame)
     }
     EXPECT_FALSE(c.refused) << "gives pages where it was refused: judge them and unmark it";
     ASSERT_FALSE(r.left.empty() || r.right.empty());
-    const bookscene::Scene &s = edgeScene(c.edge, c.pageSize);
+    const bookscene::Scene &s = edgeScene(c.edge, c.pageSize, c.frameDepth);
     for (int side = 0; side < 2; ++side) {
         SCOPED_TRACE(side == 0 ? "left page" : "right page");
         const cv::Mat &page = side == 0 ? r.left : r.right;
@@ -442,7 +452,10 @@ TEST_P(BrightEdge, FindsTheBookNotTheFrame)
         EXPECT_NEAR(page.cols, reference.cols, 0.04 * reference.cols);
         EXPECT_NEAR(page.rows, reference.rows, 0.04 * reference.rows);
         std::string why;
-        EXPECT_TRUE(linesStraight(page, s, truth, &why)) << why;
+        double worst = 0.0;
+        EXPECT_TRUE(linesStraight(page, s, truth, &why, &worst)) << why;
+        std::printf("%s, %s page: lines keep up to %.1f %% of their spread\n", c.name,
+                    side == 0 ? "left" : "right", 100.0 * worst);
         EXPECT_LE(colourShare(page), 1e-4);
         EXPECT_GE(darkestSide(page), 0.6);
     }
@@ -456,10 +469,12 @@ const EdgeCase kEdges[] = {
     {"frame",       bookscene::Options::Edge::Frame, 0, false},
     {"colour_band_cots", bookscene::Options::Edge::Band, 1, false},
     {"ruler_cots",  bookscene::Options::Edge::Ruler, 1, false},
-    {"foot_under_band",       bookscene::Options::Edge::Band, 0, true, 1.0},
-    {"foot_under_band_cots",  bookscene::Options::Edge::Band, 1, true, 1.0},
-    {"foot_deeper_under_band", bookscene::Options::Edge::Band, 0, true, 1.01},
-    {"foot_deeper_under_band_cots", bookscene::Options::Edge::Band, 1, true, 1.01},
+    {"foot_under_band",       bookscene::Options::Edge::Band, 0, false, 1.0},
+    {"foot_under_band_cots",  bookscene::Options::Edge::Band, 1, false, 1.0},
+    {"foot_deeper_under_band", bookscene::Options::Edge::Band, 0, false, 1.01},
+    {"foot_deeper_under_band_cots", bookscene::Options::Edge::Band, 1, false, 1.01},
+    {"head_under_frame",      bookscene::Options::Edge::Frame, 0, false, 1.0, 0.122},
+    {"head_under_frame_cots", bookscene::Options::Edge::Frame, 1, false, 1.0, 0.122},
 };
 // clang-format on
 
@@ -467,6 +482,52 @@ INSTANTIATE_TEST_SUITE_P(Photos, BrightEdge, ::testing::ValuesIn(kEdges),
                          [](const ::testing::TestParamInfo<EdgeCase> &i) {
                              return std::string(i.param.name);
                          });
+
+// Print set down to the page's foot (word blocks in a row 1.5 % of the page's height above its
+// edge), and the foot 16 rows under the band: the print lies by the band (6 rows above it at the
+// page's deepest), and what the band hides may hold more of it. No page may come out with its
+// edge carried on under the band there (its last rows plain paper): the spread is refused. The
+// same book without the band gives its pages.
+TEST(BrightEdge, PrintUnderTheBandIsRefused)
+{
+    using Edge = bookscene::Options::Edge;
+    const auto photo = [](Edge edge) -> const cv::Mat & {
+        return scenecache::get<bookscene::Scene>(
+                   "nolaser-edge-print", static_cast<int>(edge),
+                   [&] {
+                       bookscene::Options o;
+                       o.photo = cv::Size(3264, 2448);
+                       o.seed = 3;
+                       o.rotation = 1.0;
+                       o.edge = edge;
+                       o.pageSize = 1.01;
+                       o.texture = [](cv::Size size, bool) {
+                           cv::Mat page(size, CV_8UC3, cv::Scalar(229, 232, 234));
+                           const int h = std::max(3, size.height / 150);
+                           for (const double t : { 0.06, 0.5, 0.95, 0.985 })
+                               for (int x = size.width / 20; x < size.width * 19 / 20;
+                                    x += size.width / 12)
+                                   cv::rectangle(page,
+                                                 cv::Rect(x,
+                                                          static_cast<int>(t * size.height) - h / 2,
+                                                          size.width / 14, h),
+                                                 cv::Scalar(35, 35, 38), cv::FILLED);
+                           return page;
+                       };
+                       return bookscene::make(o);
+                   })
+            .photo;
+    };
+    for (const int isCot : { 0, 1 }) {
+        SCOPED_TRACE(isCot ? "cot mode" : "bare-finger mode");
+        const Output plain = runExport(photo(Edge::None), 1, 0, 0, isCot);
+        EXPECT_EQ(plain.code, 0);
+        EXPECT_FALSE(plain.left.empty() || plain.right.empty());
+        const Output r = runExport(photo(Edge::Band), 1, 0, 0, isCot);
+        EXPECT_NE(r.code, 0);
+        EXPECT_TRUE(r.left.empty() && r.right.empty() && r.whole.empty());
+    }
+}
 
 // Fingers, bare (in bare-finger mode) or in cots (in cot mode), holding a book with something
 // bright beside it: they are painted out of the pages as they are without it, which are given
