@@ -19,8 +19,8 @@ using Grid = RedLineDell::SpaceCurves;
 // Canvas pixels no cell covers point here; remap's constant border leaves them black.
 constexpr float kUncovered = -10.0f;
 // Flat pages are drawn this much larger than the photo shows them, on photos up to
-// kOversampledPixels (2000x1500); larger photos get less, none from 4.7 MP.
-constexpr double kOversample = 1.25;
+// kOversampledPixels (2000x1500); larger photos get less, none from 7.7 MP.
+constexpr double kOversample = 1.6;
 constexpr double kOversampledPixels = 3e6;
 
 // The cell's projective map from canvas-box coordinates (u in [0, w], v in [0, h]) to photo
@@ -324,8 +324,9 @@ int RedLineDell::spreadCanvas(cv::Mat photo, const CurveLinePostion &record, cv:
     const size_t nR = dstR.size(), cR = dstR[0].size();
     // The flat pages at the photo's own scale (within reason: a broken record is refused
     // below by its size).
-    // Then a quarter larger on photos up to 3 MP: the remap blurs a little at every
-    // fractional sample, and text only a few pixels high there loses letters drawn 1:1.
+    // Then larger on small photos, drawn bicubic in one pass: the print of a 3 MP photo is
+    // a few pixels high, and drawn at its own size (or bilinear, or enlarged again later)
+    // it loses letters to the softening of each fractional sample.
     oversample = static_cast<float>(
         std::clamp(kOversample * std::sqrt(kOversampledPixels / static_cast<double>(photo.total())),
                    1.0, kOversample));
@@ -369,7 +370,10 @@ int RedLineDell::spreadCanvas(cv::Mat photo, const CurveLinePostion &record, cv:
     bookSpreadMap(photo.size(), map, srcR, dstR);
     if (uprightSplit >= 0.0f)
         uprightToPhoto(map, uprightSplit, photoFromUpright);
-    cv::remap(photo, *canvas, map, cv::noArray(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+    // Bicubic where the pages are drawn larger than the photo shows them; on larger photos
+    // the print has pixels enough, and bicubic would double the remap's time.
+    cv::remap(photo, *canvas, map, cv::noArray(),
+              oversample > 1.0f ? cv::INTER_CUBIC : cv::INTER_LINEAR, cv::BORDER_CONSTANT,
               cv::Scalar());
     *splitX = dstL[0][cL - 1].x;
     return 0;

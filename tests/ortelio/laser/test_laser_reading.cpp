@@ -1,7 +1,8 @@
 // The laser lines' pages as a reader gets them: spreads of real typeset text under each machine
 // type's lasers (the book grid's laser scenes, 2000x1500 photos), each page drawn at no less
 // than the resolution the photo shows it at, remapped from the photo itself, and read by
-// Tesseract at least as well as the photo's unflattened half.
+// Tesseract at least as well as the photo's unflattened half, at its own size and as the
+// program reads pages (small print enlarged first).
 #include "../book/bookgrid.h"
 #include "ortelio/ortelio.h"
 
@@ -66,6 +67,13 @@ TEST_P(LaserReading, PagesAtThePhotosResolutionReadAsWellAsTheRawHalf)
             const double read = textjudge::pageAccuracy(page, set);
             const double rawRead = textjudge::pageAccuracy(raw, set);
             EXPECT_GE(read, rawRead) << page.size() << " against " << raw.size();
+            // And as the program's text recognition reads both, small print enlarged to the
+            // same height first: the characters in order and the words found.
+            const auto asRead = textjudge::Scale::AsTheProgramReads;
+            const textjudge::Reading got = textjudge::pageReading(page, set, asRead);
+            const textjudge::Reading before = textjudge::pageReading(raw, set, asRead);
+            EXPECT_GE(got.accuracy, before.accuracy) << "read as the program reads";
+            EXPECT_GE(got.recall, before.recall) << "words, read as the program reads";
         }
     }
 }
