@@ -439,7 +439,8 @@ struct UnderBand
 // more than 2 % of the book's rows lie under it. Where the other edge gives no line the seen
 // edge keeps to (or one that carries the hidden part far past the far edges it saw), the
 // slopes' reading (slopeDepth) refuses beyond 0.4 % of the book's rows, and nothing is painted.
-// A page that only touches the band (within its blur and two rows) is left as it is.
+// A page that only touches the band (within its blur and two rows) is painted the same way: the
+// band's faint step on the paper (a light frame) is no edge for the flattening to follow.
 UnderBand mendUnderBand(cv::Mat photo, const cv::Mat &region, double workScale, bool foot)
 {
     UnderBand out;
@@ -608,9 +609,6 @@ UnderBand mendUnderBand(cv::Mat photo, const cv::Mat &region, double workScale, 
         out.refused = out.rows > 0.004 * bookRows;
         return out;
     }
-    // A page that only touches the band keeps the band's row as its edge.
-    if (out.rows <= 0.001 * bookRows)
-        return out;
     if (out.rows > 0.02 * bookRows) {
         out.refused = true;
         return out;
