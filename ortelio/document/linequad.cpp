@@ -54,7 +54,7 @@ struct Line
     // Where the picture steps across the line the way its segments do, pixel by pixel along
     // it from position first: stepped[k] counts the marks before position first + k (trace).
     float first = 0.0f;
-    std::vector<int> stepped;
+    std::vector<int> stepped, against;
     // What trace saw, for the steps beside the line, looked for only where a corner needs
     // them: the picture followed, the way round, the step on the line at each position.
     cv::Mat traced;
@@ -71,6 +71,8 @@ struct Line
     // need: a crumpled sheet's edge wanders about the straight course through its flatter
     // parts.
     bool wanders(float from, float to, float need) const;
+    // The same with the step the other way round.
+    float stepsAgainst(float from, float to) const { return across(against, from, to); }
     // The count of a running sum over [from, to].
     float across(const std::vector<int> &sums, float from, float to) const
     {
@@ -254,9 +256,11 @@ void trace(Line &l, const cv::Mat &smooth, int forceWay = 0)
     l.traced = smooth;
     l.beside.assign(mark.size(), kUnseen);
     l.stepped.assign(mark.size() + 1, 0);
+    l.against.assign(mark.size() + 1, 0);
     l.quiet.assign(mark.size() + 1, 0);
     for (std::size_t k = 0; k < mark.size(); ++k) {
         l.stepped[k + 1] = l.stepped[k] + (mark[k] == l.way ? 1 : 0);
+        l.against[k + 1] = l.against[k] + (mark[k] == -l.way ? 1 : 0);
         l.quiet[k + 1] = l.quiet[k] + (mark[k] == 0 ? 1 : 0);
     }
 }
@@ -620,7 +624,10 @@ float sideCover(const Line &l, cv::Point2f c0, cv::Point2f c1, bool *measured = 
         if (std::max(coveredApart(l.course, a, b), l.steps(a, b)) >= 0.2f * end)
             continue;
         const float k0 = first ? t0 : t1 - kAtCorner, k1 = first ? t0 + kAtCorner : t1;
-        if (!wandering(k0, k1, 0.5f * kAtCorner) || !wandering(a, b, 0.2f * end))
+        if (wandering(k0, k1, 0.5f * kAtCorner) && wandering(a, b, 0.2f * end))
+            continue;
+        // A card's dark band against a lighter desk steps the other way up to the corner.
+        if (l.stepsAgainst(k0, k1) < 0.5f * kAtCorner || l.stepsAgainst(a, b) < 0.5f * end)
             return -1.0f;
     }
     if (measured) {
@@ -710,6 +717,27 @@ constexpr float kPatternSpread = 30.0f;
 
 enum class SideVerdict { Edge, PaperDarker, NoEdge };
 
+// Two colours of a cloth this far apart (in some channel), and the most changes between them
+// along a side.
+constexpr float kTwoTones = 60.0f;
+constexpr int kMostTurns = 4;
+
+float apartOf(const cv::Vec3f &x, const cv::Vec3f &y);
+float greyOf(const cv::Vec3f &v);
+
+cv::Vec3f medianOf(const std::vector<cv::Vec3f> &v)
+{
+    cv::Vec3f m;
+    for (int c = 0; c < 3; ++c) {
+        std::vector<float> ch;
+        for (const cv::Vec3f &x : v)
+            ch.push_back(x[c]);
+        std::nth_element(ch.begin(), ch.begin() + ch.size() / 2, ch.end());
+        m[c] = ch[ch.size() / 2];
+    }
+    return m;
+}
+
 // Side i of a quadrilateral K (in order around it): from a to b (d), its length, the unit
 // vector along it (u) and the normal pointing out of K (n).
 // beyond: the median colour just outside the side; paper: the median of the paper band inside;
@@ -730,6 +758,11 @@ SideVerdict judgeSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3
     int halfValid[2] = { 0, 0 }, halfBeyond[2] = { 0, 0 };
     int endValid[2] = { 0, 0 }, endBeyond[2] = { 0, 0 };
     std::vector<float> signedSteps;
+    // What lies beyond where the side steps and where it does not, what lies inside where it
+    // steps, and how often the one turns into the other along the side.
+    std::vector<cv::Vec3f> steppedOut, unsteppedOut, steppedIn;
+    int turns = 0;
+    bool wasStepped = false;
     std::vector<float> outside[3], inside[3], outsideGrey;
     float previous = -1.0f;
     for (int k = 0; k < count; ++k) {
@@ -809,10 +842,27 @@ SideVerdict judgeSide(const cv::Mat &work, const cv::Point2f *K, int i, cv::Vec3
         const float step = std::max({ std::fabs(diff[0]), std::fabs(diff[1]), std::fabs(diff[2]) });
         // A faint step in grey with the paper brighter counts too: paper on a desk of nearly
         // its own shade.
-        steps += step >= kPageStep || g - greyOf(out) >= kFaintPaperStep ? 1 : 0;
+        const bool stepped = step >= kPageStep || g - greyOf(out) >= kFaintPaperStep;
+        const bool any = !steppedOut.empty() || !unsteppedOut.empty();
+        turns += any && stepped != wasStepped ? 1 : 0;
+        wasStepped = stepped;
+        steps += stepped ? 1 : 0;
+        (stepped ? steppedOut : unsteppedOut).push_back(out);
+        if (stepped)
+            steppedIn.push_back(in);
         signedSteps.push_back(g - greyOf(out));
     }
-    if (2 * valid < count || 10 * steps < 6 * valid || 10 * even < 7 * pairs
+    // On a cloth of large checks of two colours, one of them about the inside's (a card's dark
+    // band on checks of its blue), the edge steps only against the other, lighter one, over
+    // four tenths of the side or more: beyond where it does not lies the cloth's one colour,
+    // beyond where it does quite another, each over long stretches (a puzzle's small cells
+    // beyond a rule across it change every few samples). Paper lighter than what lies beyond
+    // may as well go on where it does not step (a check of the paper's shade).
+    const bool twoTones = 10 * steps < 6 * valid && 10 * steps >= 4 * valid && turns <= kMostTurns
+        && !steppedOut.empty() && !unsteppedOut.empty()
+        && apartOf(medianOf(steppedOut), medianOf(unsteppedOut)) > kTwoTones
+        && greyOf(medianOf(steppedOut)) - greyOf(medianOf(steppedIn)) >= kPageStep;
+    if (2 * valid < count || (10 * steps < 6 * valid && !twoTones) || 10 * even < 7 * pairs
         || 10 * paperBeyond >= 6 * valid)
         return SideVerdict::NoEdge;
     // A strip of paper beyond a rule on nearly all of one half, or of the quarter at one end:
@@ -1993,6 +2043,101 @@ bool onSteps(const cv::Mat &grey, cv::Point2f *K)
 
 namespace {
 
+// How far (work pixels) past a corner a side's edge is looked at, the least run that moves
+// the corner (a corner's own blur gives a pixel or two) and the most (an edge that runs on
+// farther is another thing's: a tile's in line with the side).
+constexpr int kRunOnFar = 12, kRunOnLeast = 4, kRunOnMost = 8;
+// The share of the side's step before the corner that still shows its edge past it.
+constexpr float kRunOnShare = 0.25f;
+
+// How far the edge of the side of K that ends at corner j coming from corner "from" goes on
+// past it, stepping the same way as before the corner by a quarter as much or more, before it
+// ends: a crumpled sheet's side bends off its line near a corner, the lines meet inside the
+// paper, and the corner lies where this side's edge ends. 0 where it does not go on, or
+// goes on too far.
+int edgeRunsOn(const cv::Mat &work, const cv::Mat &smooth, const cv::Point2f *K, int j, int from)
+{
+    const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
+    const cv::Point2f c = K[j];
+    cv::Point2f e, n;
+    if (!pastCorner(c, K[from], centre, &e, &n))
+        return 0;
+    float before = 0.0f, step = 0.0f;
+    for (int t = kEdgeOnFrom; t <= kEdgeOnTo; ++t)
+        before += stepAcross(smooth, c - e * static_cast<float>(t), n, e, &step) ? step : 0.0f;
+    before /= kEdgeOnTo - kEdgeOnFrom + 1;
+    const float way = before < 0.0f ? -1.0f : 1.0f;
+    const float need = std::max(kFaintStep, kRunOnShare * std::fabs(before));
+    int run = 0;
+    bool ended = false;
+    for (int t = 1; t <= kRunOnFar; ++t) {
+        const bool edged
+            = stepAcross(smooth, c + e * static_cast<float>(t), n, e, &step) && way * step >= need;
+        if (edged && !ended && run == t - 1)
+            run = t;
+        else if (edged && t > run + 1)
+            return 0;
+        else if (!edged)
+            ended = true;
+    }
+    if (run < kRunOnLeast || run > kRunOnMost)
+        return 0;
+    // The paper goes on beyond the other side right before the corner, as deep as the edge
+    // runs on: that side bends out towards the corner.
+    const int other = from == (j + 1) % 4 ? (j + 3) % 4 : (j + 1) % 4;
+    QuadSide side;
+    if (!quadSide(K, std::min(j, other) == 0 && std::max(j, other) == 3 ? 3 : std::min(j, other),
+                  &side))
+        return 0;
+    cv::Point2f f = K[other] - c;
+    f /= std::sqrt(f.dot(f));
+    cv::Vec3f paper, desk;
+    if (!bandMean(work, c + f * 10.0f, -side.n, f, 3, 5, &paper)
+        || !bandMean(work, c - e * 5.0f, -n, e, 3, 5, &desk))
+        return 0;
+    // No edge on the side's course there either: neither a step nor the dark line of the
+    // paper's shadow against something of its shade beyond it (a white flower of a cloth).
+    for (int t = 3; t <= 5; ++t) {
+        const cv::Point2f p = c + f * static_cast<float>(t);
+        float g[16]; // g[d + 3]: grey d pixels out from the side
+        for (int depth = -3; depth <= run - 2; ++depth) {
+            cv::Vec3f v;
+            if (!bandMean(work, p, depth < 0 ? -side.n : side.n, f, std::abs(depth),
+                          std::abs(depth), &v))
+                return 0;
+            g[depth + 3] = greyOf(v);
+            if (depth >= 1
+                && (apartOf(v, paper) > kNearPaper || apartOf(v, paper) >= apartOf(v, desk)))
+                return 0;
+        }
+        const float line = std::min({ g[2], g[3], g[4] });
+        if (line <= std::min(g[0], g[run + 1]) - kContactLine)
+            return 0;
+    }
+    return run;
+}
+
+// K's corners moved to where a side's edge ends past them (edgeRunsOn); smooth: the grey
+// picture smoothed as the lines were traced.
+void cornersWhereEdgesEnd(const cv::Mat &work, const cv::Mat &smooth, cv::Point2f *K)
+{
+    const cv::Point2f was[4] = { K[0], K[1], K[2], K[3] };
+    for (int j = 0; j < 4; ++j) {
+        const int ways[2] = { (j + 1) % 4, (j + 3) % 4 };
+        int best = 0;
+        cv::Point2f to = was[j];
+        for (const int from : ways) {
+            const int run = edgeRunsOn(work, smooth, was, j, from);
+            if (run > best) {
+                best = run;
+                const cv::Point2f e = was[j] - was[from];
+                to = was[j] + e * (static_cast<float>(run) / std::sqrt(e.dot(e)));
+            }
+        }
+        K[j] = to;
+    }
+}
+
 enum class Found { Page, NotAPage, Nothing };
 
 // Whether side cut of page K has the desk beyond it: what lies beyond the side opposite to it,
@@ -2172,6 +2317,11 @@ Found pageOfLines(const cv::Mat &work, const cv::Mat &grey, const std::vector<Li
                 best = &o;
         }
         std::copy(best->K, best->K + 4, corners);
+        for (const Line &l : lines)
+            if (!l.traced.empty()) {
+                cornersWhereEdgesEnd(work, l.traced, corners);
+                break;
+            }
         return Found::Page;
     }
     if (!outlines.empty())

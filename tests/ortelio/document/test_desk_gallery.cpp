@@ -150,15 +150,18 @@ Scene drawnAlone(const char *name, int firstSeed)
     return {};
 }
 
+Outcome correctQuadAutoOutcome(const Scene &s);
+
 // Cards by their coloured band. On the green cutting mat the band has the mat's grey and its
 // outer edge shows in the colour channels only, among the two lines of every rule of the mat's
 // printed grid: the card is found. On the cloth of card-sized blue and white checks the band's
-// edge shows only where it lies on a white check: the card below the band is no page (refused
-// here). On light wood a grain line runs beside the card's top, over a third of it, with wood
-// on both sides: the card is found. On the mat of the moved draw from 93500 the grey picture's
-// lines close the card below its band, and a rule of the mat's grid beside one of its sides
-// lightens what lies beyond that side: still the band beyond the top is told from the mat, and
-// the card is found whole (78.7 px off without its band before).
+// edge shows only where it lies on a white check: the card below the band is no page, and the
+// whole card, whose top steps from the band to the white checks and not at all to the blue
+// ones, is found (refused on every draw before). On light wood a grain line runs beside the card's
+// top, over a third of it, with wood on both sides: the card is found. On the mat of the moved draw
+// from 93500 the grey picture's lines close the card below its band, and a rule of the mat's grid
+// beside one of its sides lightens what lies beyond that side: still the band beyond the top is
+// told from the mat, and the card is found whole (78.7 px off without its band before).
 TEST(DeskGallery, CardsByTheirBand)
 {
     std::vector<Scene> found, band;
@@ -174,6 +177,13 @@ TEST(DeskGallery, CardsByTheirBand)
     for (int firstSeed : { 8200, 10200, 40200 })
         band.push_back(drawnAlone("tiles_card", firstSeed));
     runTable("findQuad, cards on a cloth of the band's blue", findQuadOutcome, 0.0, true, band);
+    std::vector<Scene> onBlue { drawnAlone("tiles_card", 8200), drawnAlone("tiles_card", 20200) };
+    for (Scene &s : deskgallery::jittered(92400, "tiles_card")) {
+        s.name += "_moved_92400";
+        onBlue.push_back(std::move(s));
+    }
+    runTable("CorrectQuadAuto, cards on a cloth of the band's blue", correctQuadAutoOutcome, 1.0,
+             true, onBlue);
 }
 
 // Pages with one side along a desk of nearly the paper's shade, where the lines of the two
@@ -332,6 +342,24 @@ TEST(DeskGallery, RuleAlongACrumpledEdge)
     along.push_back(drawnAlone("table_lightwood_crumpled", 80200));
     runTable("CorrectQuadAuto, a crumpled table's frame near its edge", correctQuadAutoOutcome, 0.0,
              true, along);
+}
+
+// A crumpled newspaper on light wood whose bottom side bends down off its line over the last
+// fifth before its right corner (the moved draw from 99900): the lines meet inside the paper,
+// 22 px above the corner, with paper beyond the bottom line up to where the right side's edge
+// ends. Beside it a page on the floral cloth of that draw with a white flower right past its
+// top left corner, in line with its top: the paper's shadow between them is the edge there.
+TEST(DeskGallery, CornerWhereABentSideEnds)
+{
+    std::vector<Scene> scenes;
+    for (const char *recipe : { "news_lightwood_crumpled", "floral_a4" })
+        for (Scene &s : deskgallery::jittered(99900, recipe)) {
+            s.name += "_moved_99900";
+            scenes.push_back(std::move(s));
+        }
+    ASSERT_EQ(scenes.size(), 2u);
+    runTable("CorrectQuadAuto, a side bent near its corner", correctQuadAutoOutcome, 1.0, true,
+             scenes);
 }
 
 // Pages moved and turned further that were given wrong, one of each kind (the moved draw from
