@@ -2138,6 +2138,37 @@ void cornersWhereEdgesEnd(const cv::Mat &work, const cv::Mat &smooth, cv::Point2
     }
 }
 
+// Corner j (1 or 2) of a curled page K moved on along its straight side to where a line
+// across that side ends on it, the side then within kCurledSides of length other: the line's
+// segments run from there towards the other corner and not on past the side.
+void closeAtLine(const std::vector<Line> &lines, cv::Point2f *K, int j, float other)
+{
+    const cv::Point2f from = K[j == 1 ? 0 : 3], to = K[j == 1 ? 2 : 1];
+    cv::Point2f e = K[j] - from;
+    const float had = std::sqrt(e.dot(e));
+    if (!(had > 1.0f))
+        return;
+    e /= had;
+    const float sin60 = std::sin(60.0f * static_cast<float>(CV_PI) / 180.0f);
+    for (const Line &l : lines) {
+        if (std::fabs(cross(l.u, e)) < sin60)
+            continue;
+        const float den = cross(e, l.u);
+        const float t = cross(l.p - from, l.u) / den;
+        if (t <= had || std::fabs(t - other) > kCurledSides * other)
+            continue;
+        const cv::Point2f m = from + e * t;
+        const float sm = (m - l.p).dot(l.u), way = (to - m).dot(l.u) > 0.0f ? 1.0f : -1.0f;
+        const float in0 = std::min(sm, sm + way * 16.0f), in1 = std::max(sm, sm + way * 16.0f);
+        const float out0 = std::min(sm - way * 4.0f, sm - way * 20.0f),
+                    out1 = std::max(sm - way * 4.0f, sm - way * 20.0f);
+        if (covered(l.spans, in0, in1) >= 10.0f && covered(l.spans, out0, out1) < 4.0f) {
+            K[j] = m;
+            return;
+        }
+    }
+}
+
 enum class Found { Page, NotAPage, Nothing };
 
 // Whether side cut of page K has the desk beyond it: what lies beyond the side opposite to it,
@@ -2351,7 +2382,13 @@ Found pageOfLines(const cv::Mat &work, const cv::Mat &grey, const std::vector<Li
             K[2] = edgeEnd(smooth, c.K[2], c.K[3], centre, kFollowFar * db);
             const float ea = static_cast<float>(cv::norm(K[1] - K[0]));
             const float eb = static_cast<float>(cv::norm(K[2] - K[3]));
-            if (std::fabs(ea - eb) > kCurledSides * std::max(ea, eb) || edgePastChord(smooth, K, 1)
+            // One straight side's edge fades where the curled paper's grey meets the desk's:
+            // its corner lies where a line along the curled side ends on its course.
+            if (std::fabs(ea - eb) > kCurledSides * std::max(ea, eb))
+                closeAtLine(lines, K, ea < eb ? 1 : 2, std::max(ea, eb));
+            const float fa = static_cast<float>(cv::norm(K[1] - K[0]));
+            const float fb = static_cast<float>(cv::norm(K[2] - K[3]));
+            if (std::fabs(fa - fb) > kCurledSides * std::max(fa, fb) || edgePastChord(smooth, K, 1)
                 || softSides(grey, K, 1))
                 continue;
         }

@@ -401,7 +401,9 @@ TEST(DeskGallery, PaperOrBandPastASide)
 // straight sides up to a tenth apart in length: found. On the white desk the sides' lines end
 // well above the curl, where the paper's grey crosses the desk's, and their edges go on past
 // that chord across the print (226 to 250 px off when it was taken): the corners lie where the
-// edges end, and the bowed side steps up from the darkened paper to the desk.
+// edges end, and the bowed side steps up from the darkened paper to the desk. Where one side's
+// edge fades out well before the curl (moved 91300 and 94600: 100 to 150 px short), its corner
+// lies where the line along the curled side ends on that side's course.
 TEST(DeskGallery, CurledSheets)
 {
     std::vector<Scene> found, white;
@@ -417,10 +419,11 @@ TEST(DeskGallery, CurledSheets)
     runTable("CorrectQuadAuto, curled sheets", correctQuadAutoOutcome, 1.0, true, found);
     for (int firstSeed : { 8200, 11200, 13200, 20200, 50200 })
         white.push_back(drawnAlone("curled_white", firstSeed));
-    for (Scene &s : deskgallery::jittered(92400, "curled_white")) {
-        s.name += "_moved_92400";
-        white.push_back(std::move(s));
-    }
+    for (int firstSeed : { 92400, 91300, 94600 })
+        for (Scene &s : deskgallery::jittered(firstSeed, "curled_white")) {
+            s.name += "_moved_" + std::to_string(firstSeed);
+            white.push_back(std::move(s));
+        }
     runTable("CorrectQuadAuto, curled sheets on the white desk", correctQuadAutoOutcome, 1.0, true,
              white);
 }
