@@ -38,6 +38,43 @@ void copyInto(const cv::Mat &from, cv::Mat &to)
     });
 }
 
+// Turned sheets from small photos are drawn this much larger than the photo shows them, on
+// photos up to kOversampledPixels (2000x1500); larger photos get less, none from 7.7 MP.
+constexpr double kSheetOversample = 1.6;
+constexpr double kOversampledPixels = 3e6;
+
+// The sheet cut from the upright cut (a part of the cut turned by degrees about its centre,
+// the cut made from photo by toCut) drawn again from the photo itself in one bicubic pass,
+// larger on small photos: turned twice and then enlarged again to be read, the print of a
+// 3 MP photo (capitals about 14 px high) loses letters to each softening resample.
+cv::Mat sheetFromPhoto(const cv::Mat &photo, const cv::Matx23f &toCut, cv::Size cutSize,
+                       double degrees, const cv::Mat &sheet)
+{
+    cv::Size whole;
+    cv::Point at;
+    sheet.locateROI(whole, at);
+    if (photo.empty() || whole != cutSize)
+        return cv::Mat();
+    const double s = std::clamp(
+        kSheetOversample * std::sqrt(kOversampledPixels / static_cast<double>(photo.total())), 1.0,
+        kSheetOversample);
+    const auto square = [](const cv::Matx23d &m) {
+        return cv::Matx33d(m(0, 0), m(0, 1), m(0, 2), m(1, 0), m(1, 1), m(1, 2), 0, 0, 1);
+    };
+    const cv::Matx23d turn = cv::getRotationMatrix2D(
+        cv::Point2f(cutSize.width / 2.0f, cutSize.height / 2.0f), degrees, 1.0);
+    // Pixel centres kept on pixel centres by the enlargement.
+    const double o = 0.5 * (s - 1.0);
+    const cv::Matx33d place(s, 0, o - s * at.x, 0, s, o - s * at.y, 0, 0, 1);
+    const cv::Matx33d m = place * square(turn) * square(cv::Matx23d(toCut));
+    const cv::Matx23d toSheet(m(0, 0), m(0, 1), m(0, 2), m(1, 0), m(1, 1), m(1, 2));
+    cv::Mat out;
+    cv::warpAffine(photo, out, cv::Mat(toSheet),
+                   cv::Size(cvRound(s * sheet.cols), cvRound(s * sheet.rows)), cv::INTER_CUBIC,
+                   cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    return out;
+}
+
 // Rows of the spread's top and bottom bands in which its edges are looked for: a page
 // standing up from the gutter dips by more than a fifth of the rows at the spine.
 int edgeBandRows(int rows)
@@ -506,12 +543,18 @@ void RoughDetect::spreadPages(cv::Mat spreadImage, cv::Mat colour, bool pageFram
         if (!flatpage::looksFlat(sheet, flatpage::Split::None))
             return;
         cv::Mat &out = splitPages == 0 ? outWhole : outLeft;
-        copyInto(sheet, out);
         // A sheet turned upright (with its cut, or here) is softened by the turn's
-        // interpolation, as a flattened page is by its remap: the page enhancement sharpens it
-        // back. One that lay upright keeps the photo's own pixels, which the sharpening would
-        // overdo.
-        if (std::fmod(pageBox.angle, 360.0) != 0.0 || std::abs(turnedBy) >= 0.5)
+        // interpolation, as a flattened page is by its remap: it is drawn again from the photo
+        // in one pass, and the page enhancement sharpens it back. One that lay upright keeps
+        // the photo's own pixels, which the sharpening would overdo.
+        const bool turned = std::fmod(pageBox.angle, 360.0) != 0.0 || std::abs(turnedBy) >= 0.5;
+        cv::Rect region;
+        cv::Matx23f toCut;
+        cv::Mat drawn;
+        if (turned && !sheet.empty() && pageFrame(pageBox.angle, &region, &toCut))
+            drawn = sheetFromPhoto(sourceImage, toCut, region.size(), turnedBy, sheet);
+        copyInto(drawn.empty() ? sheet : drawn, out);
+        if (turned)
             enhancePage(out, false);
         if (!sheet.empty() && blankCheck == 1 && pageInfo != nullptr)
             pageInfo[0] = pageInfo[1] = whitePaper(out, 0, out.cols, false);

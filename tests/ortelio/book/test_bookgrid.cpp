@@ -548,4 +548,34 @@ INSTANTIATE_TEST_SUITE_P(
                                     "single_sheet" })),
     [](const ::testing::TestParamInfo<GridCase> &i) { return std::string(i.param.name); });
 
+// Single sheets and covers turned on the base, read as the program's text recognition reads
+// them (print under 24 px capitals enlarged bicubic first): at least as well as the sheet in
+// the photo, by characters in order and by words. Cut from the turned cut and turned again at
+// the photo's size, the covers lost 0.01 to 0.02 of their characters to the photo's (lines
+// of the column beside the picture read out of order), the sheets a character or two.
+class BookGridSheetAsRead : public ::testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(BookGridSheetAsRead, ReadsAsWellAsTheSheetInThePhoto)
+{
+    const bookgrid::Result r
+        = bookgrid::run(gridCase(GetParam()), bookgrid::kReadingAlsoAsTheProgram);
+    ASSERT_TRUE(r.gives()) << "code " << r.code << ", " << r.pages.size() << " pages";
+    ASSERT_EQ(r.pages.size(), 1u);
+    const bookgrid::PageMeasure &page = r.pages[0];
+    EXPECT_LE(page.rulesWorst, 3.0);
+    EXPECT_FALSE(page.cutText);
+    EXPECT_FALSE(page.darkSide);
+    EXPECT_GE(page.program.accuracy, page.rawProgram.accuracy)
+        << "the sheet in the photo reads better";
+    EXPECT_GE(page.program.recall, page.rawProgram.recall)
+        << "more of the set words are found on the sheet in the photo";
+}
+
+INSTANTIATE_TEST_SUITE_P(RealText, BookGridSheetAsRead,
+                         ::testing::Values("single/sheet_tilt-2", "single/cover_tilt+2",
+                                           "single/sheet_tilt+2@900"),
+                         gridTestName);
+
 } // namespace

@@ -269,7 +269,7 @@ TEST(NoLaserPath, FlatPageComesOutWithStraightLines)
     ASSERT_FALSE(r.whole.empty());
     ASSERT_EQ(split.left.size(), r.whole.size());
     EXPECT_EQ(cv::norm(split.left, r.whole, cv::NORM_INF), 0.0);
-    EXPECT_NEAR(r.whole.cols, 760, 40);
+    EXPECT_NEAR(r.whole.cols, 760 * 1.6, 64); // drawn 1.6 times larger from a photo this small
     int bands = 0;
     const auto centres = lineCentres(r.whole, bookscene::lineFractions().size(), &bands);
     ASSERT_GE(centres[0].size(), static_cast<size_t>(0.7 * bands));
@@ -611,58 +611,68 @@ cv::Mat sweepFrame(const cv::Mat &still, const cv::Mat &noise, int sweep)
 // Frames refused and frames whose pages come out bent are counted and printed: none may be (the
 // line's stub below the book's edge once read as the gutter's dip: the split ran across the right
 // page, and the pages' bend checks passed some of them).
-TEST(SweepLine, EveryFrameGivesPages)
+struct SweepCamera
 {
-    const struct
-    {
-        cv::Size size;
-        unsigned seed;
-        int step;
-    } cameras[] = { { { 3264, 2448 }, 3, 48 },
-                    { { 1600, 1200 }, 3, 8 },
-                    { { 1600, 1200 }, 5, 8 },
-                    { { 1600, 1200 }, 8, 8 } };
-    for (const auto &camera : cameras) {
-        SCOPED_TRACE(std::to_string(camera.size.width) + "x" + std::to_string(camera.size.height)
-                     + " seed " + std::to_string(camera.seed));
-        bookscene::Options o;
-        o.photo = camera.size;
-        o.seed = camera.seed;
-        const bookscene::Scene s = bookscene::make(o);
-        std::vector<uchar> jpeg;
-        cv::imencode(".jpg", s.photo, jpeg, { cv::IMWRITE_JPEG_QUALITY, 90 });
-        cv::Mat still = cv::imdecode(jpeg, cv::IMREAD_COLOR);
-        cv::subtract(still, cv::Scalar::all(3), still);
-        cv::Mat noise(still.size(), CV_8UC3);
-        cv::RNG(camera.seed).fill(noise, cv::RNG::UNIFORM, 0, 8);
-        int refused = 0;
-        int bent = 0;
-        for (int sweep = 8; sweep < still.cols; sweep += camera.step) {
-            cv::Mat whole, left, right;
-            int info[2] = { 0, 0 };
-            const int code = bookSpreadNoLaser(sweepFrame(still, noise, sweep), whole, left, right,
-                                               1, info, 0, 1, 0);
-            if (code != 0) {
-                ++refused;
-                std::printf("sweep line at column %d: refused, code %d\n", sweep, code);
-                EXPECT_TRUE(left.empty() && right.empty() && whole.empty()) << "column " << sweep;
-                continue;
-            }
-            ASSERT_FALSE(left.empty() || right.empty()) << "column " << sweep;
-            for (int page = 0; page < 2; ++page) {
-                const bookscene::PageTruth &truth = page == 0 ? s.truth.left : s.truth.right;
-                if (!linesStraight(page == 0 ? left : right, s, truth)) {
-                    ++bent;
-                    std::printf("sweep line at column %d: %s page bent\n", sweep,
-                                page == 0 ? "left" : "right");
-                    break;
-                }
+    const char *name;
+    cv::Size size;
+    unsigned seed;
+    int step;
+};
+
+class SweepLine : public ::testing::TestWithParam<SweepCamera>
+{
+};
+
+TEST_P(SweepLine, EveryFrameGivesPages)
+{
+    const SweepCamera &camera = GetParam();
+    bookscene::Options o;
+    o.photo = camera.size;
+    o.seed = camera.seed;
+    const bookscene::Scene s = bookscene::make(o);
+    std::vector<uchar> jpeg;
+    cv::imencode(".jpg", s.photo, jpeg, { cv::IMWRITE_JPEG_QUALITY, 90 });
+    cv::Mat still = cv::imdecode(jpeg, cv::IMREAD_COLOR);
+    cv::subtract(still, cv::Scalar::all(3), still);
+    cv::Mat noise(still.size(), CV_8UC3);
+    cv::RNG(camera.seed).fill(noise, cv::RNG::UNIFORM, 0, 8);
+    int refused = 0;
+    int bent = 0;
+    for (int sweep = 8; sweep < still.cols; sweep += camera.step) {
+        cv::Mat whole, left, right;
+        int info[2] = { 0, 0 };
+        const int code = bookSpreadNoLaser(sweepFrame(still, noise, sweep), whole, left, right, 1,
+                                           info, 0, 1, 0);
+        if (code != 0) {
+            ++refused;
+            std::printf("sweep line at column %d: refused, code %d\n", sweep, code);
+            EXPECT_TRUE(left.empty() && right.empty() && whole.empty()) << "column " << sweep;
+            continue;
+        }
+        ASSERT_FALSE(left.empty() || right.empty()) << "column " << sweep;
+        for (int page = 0; page < 2; ++page) {
+            const bookscene::PageTruth &truth = page == 0 ? s.truth.left : s.truth.right;
+            if (!linesStraight(page == 0 ? left : right, s, truth)) {
+                ++bent;
+                std::printf("sweep line at column %d: %s page bent\n", sweep,
+                            page == 0 ? "left" : "right");
+                break;
             }
         }
-        EXPECT_EQ(refused, 0);
-        EXPECT_EQ(bent, 0);
     }
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(bent, 0);
 }
+
+// Each camera apart, so they run side by side.
+const SweepCamera kSweepCameras[] = { { "camera_3264_seed3", { 3264, 2448 }, 3, 48 },
+                                      { "small_seed3", { 1600, 1200 }, 3, 8 },
+                                      { "small_seed5", { 1600, 1200 }, 5, 8 },
+                                      { "small_seed8", { 1600, 1200 }, 8, 8 } };
+INSTANTIATE_TEST_SUITE_P(Cameras, SweepLine, ::testing::ValuesIn(kSweepCameras),
+                         [](const ::testing::TestParamInfo<SweepCamera> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(NoLaserPath, BgraGivesTheBgrResult)
 {

@@ -130,7 +130,7 @@ TEST(RealTextSinglePage, WholeSheetComesBackWhole)
     ASSERT_EQ(split.left.size(), r.whole.size());
     EXPECT_EQ(cv::norm(split.left, r.whole, cv::NORM_INF), 0.0);
     // The sheet is 0.7 x 0.72 of 1200 rows wide: 605 columns.
-    EXPECT_NEAR(r.whole.cols, 605, 20);
+    EXPECT_NEAR(r.whole.cols, 605 * 1.6, 40); // drawn 1.6 times larger from a photo this small
     int bands = 0;
     const auto rules
         = realtext::ruleCentres(r.whole, realtext::ruleFractions().size(), &bands, kToTheSides);
