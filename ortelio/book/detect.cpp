@@ -331,7 +331,7 @@ struct EdgeLine
 // turned columns; residuals (if not null) of every near point, NaN where far has none.
 EdgeLine fitEdgeLine(double angle, const std::vector<cv::Point2f> &far,
                      const std::vector<cv::Point2f> &near, const std::vector<uchar> &use,
-                     std::vector<double> *residuals)
+                     std::vector<double> *residuals, const cv::Point2f *axis)
 {
     EdgeLine line;
     line.cosine = std::cos(angle);
@@ -370,6 +370,11 @@ EdgeLine fitEdgeLine(double angle, const std::vector<cv::Point2f> &far,
         return line;
     mx /= n;
     my /= n;
+    if (axis != nullptr) {
+        // Through the camera's axis: both edges' rows scale about its turned row.
+        mx = -axis->x * s + axis->y * c;
+        my = mx;
+    }
     double sxx = 0.0, sxy = 0.0;
     for (size_t i = 0; i < near.size(); ++i)
         if (use[i] && !std::isnan(fv[i])) {
@@ -398,15 +403,16 @@ EdgeLine fitEdgeLine(double angle, const std::vector<cv::Point2f> &far,
     return line;
 }
 
-// The best line over turns of the picture up to 5 degrees either way.
+// The best line over turns of the picture up to 5 degrees either way (through the camera's axis
+// where axis is not null).
 EdgeLine bestEdgeLine(const std::vector<cv::Point2f> &far, const std::vector<cv::Point2f> &near,
-                      const std::vector<uchar> &use)
+                      const std::vector<uchar> &use, const cv::Point2f *axis)
 {
     EdgeLine best;
     double bestAngle = 0.0;
     const double degree = CV_PI / 180.0;
     for (int k = -50; k <= 50; ++k) {
-        const EdgeLine line = fitEdgeLine(k * 0.1 * degree, far, near, use, nullptr);
+        const EdgeLine line = fitEdgeLine(k * 0.1 * degree, far, near, use, nullptr, axis);
         if (line.ok && (!best.ok || line.rms < best.rms)) {
             best = line;
             bestAngle = k * 0.1 * degree;
@@ -416,7 +422,8 @@ EdgeLine bestEdgeLine(const std::vector<cv::Point2f> &far, const std::vector<cv:
         return best;
     const double around = bestAngle;
     for (int k = -10; k <= 10; ++k) {
-        const EdgeLine line = fitEdgeLine(around + k * 0.01 * degree, far, near, use, nullptr);
+        const EdgeLine line
+            = fitEdgeLine(around + k * 0.01 * degree, far, near, use, nullptr, axis);
         if (line.ok && line.rms < best.rms)
             best = line;
     }
@@ -432,24 +439,36 @@ struct UnderBand
 };
 
 // A page whose head or foot runs on under a band at the picture's edge has lost the edge its
-// flattening follows. Its hidden edge is carried on from its other edge (EdgeLine) and the band
-// under the book painted as the page would look with its edge there: its paper down to that
-// edge (each column in the paper's colour above the band), the base's dark beyond. Refused
-// where print lies within twice the hidden rows of the band (more of it may lie under it), or
-// more than 2 % of the book's rows lie under it. Where the other edge gives no line the seen
-// edge keeps to (or one that carries the hidden part far past the far edges it saw), the
-// slopes' reading (slopeDepth) refuses beyond 0.4 % of the book's rows, and nothing is painted.
-// A page that only touches the band (within its blur and two rows) is painted the same way: the
-// band's faint step on the paper (a light frame) is no edge for the flattening to follow.
+// flattening follows. Its hidden edge is carried on from its other edge (EdgeLine): by the line
+// fitted where the near edge is seen clear of the band; where too little of it is seen there, or
+// the hidden part lies past what that line saw by more than their own spread, by the line
+// through the camera's axis fitted to all of the near edge seen short of the band's blur. The
+// band under the book is painted as the page would look with its edge there: its paper down to
+// that edge (each column in the paper's colour above the band, the edge's own row by its share),
+// the base's dark beyond. Refused where print lies within twice the hidden rows of the band (more
+// of it may lie under it), or more than 2 % of the book's rows lie under it. Where neither line
+// keeps to the seen edge, the slopes' reading (slopeDepth) refuses beyond 0.4 % of the book's
+// rows, and nothing is painted. A page that only touches the band (within its blur and two rows)
+// is painted the same way: the band's faint step on the paper (a light frame) is no edge for the
+// flattening to follow. By a page ending short of the band's blur the band is painted the base's
+// dark: a bright bar a row or two past the page's edge was read as the page's.
 UnderBand mendUnderBand(cv::Mat photo, const cv::Mat &region, double workScale, bool foot)
 {
     UnderBand out;
     const BandCut c = bandCut(photo, region, workScale, foot);
-    if (c.band < 0 || !c.any())
+    if (c.band < 0)
         return out;
+    const int rows = photo.rows;
+    if (!c.any()) {
+        const int yEnd = foot ? rows : -1;
+        for (int y = c.seen; y != yEnd; y += c.dir)
+            photo.row(y).colRange(c.from, c.to).setTo(cv::Scalar::all(kBaseGrey));
+        out.painted = foot ? cv::Rect(c.from, c.seen, c.to - c.from, rows - c.seen)
+                           : cv::Rect(c.from, 0, c.to - c.from, c.seen + 1);
+        return out;
+    }
     const cv::Rect box = cv::boundingRect(region);
     const double bookRows = box.height / workScale;
-    const int rows = photo.rows;
     const int cols = photo.cols;
     const int dir = c.dir;
     const auto refuseBySlopes = [&]() {
@@ -471,11 +490,12 @@ UnderBand mendUnderBand(cv::Mat photo, const cv::Mat &region, double workScale, 
             }
     }
     // Both edges traced in the photo about the region's: the far one (away from the band)
-    // across the book, the near one where it is seen clear of the band.
+    // across the book, the near one where it is seen clear of the band, and close by it.
     const int reach = static_cast<int>(std::ceil(2.5 / workScale)) + 3;
     const int margin = (c.to - c.from) / 25;
     std::vector<cv::Point2f> far;
     std::vector<cv::Point2f> near;
+    std::vector<cv::Point2f> close; // the near edge seen between those and the band's blur
     for (int x = c.from + margin / 2; x < c.to - margin / 2; ++x) {
         const int w = std::min(region.cols - 1, static_cast<int>(x * workScale));
         if (first[static_cast<size_t>(w)] < 0)
@@ -493,14 +513,21 @@ UnderBand mendUnderBand(cv::Mat photo, const cv::Mat &region, double workScale, 
         }
         if (x < c.from + margin || x >= c.to - margin || c.reaches[static_cast<size_t>(x)] != 0)
             continue;
-        // Clear of the band: the walk's outer end short of the band's blur.
         const int no = nearEdge + dir * reach;
         const int ni = nearEdge - dir * reach;
-        if ((no - c.seen) * dir >= 0 || ni < 0 || ni >= rows)
+        if (ni < 0 || ni >= rows)
             continue;
-        const float y = edgeAlong(photo, x, no, ni);
-        if (!std::isnan(y))
-            near.emplace_back(static_cast<float>(x), y);
+        if ((no - c.seen) * dir < 0) {
+            // Clear of the band: the walk's outer end short of the band's blur.
+            const float y = edgeAlong(photo, x, no, ni);
+            if (!std::isnan(y))
+                near.emplace_back(static_cast<float>(x), y);
+        } else if ((nearEdge - c.seen) * dir < 0) {
+            // Walked from the row short of the band's blur, the edge a few rows inside it.
+            const float y = edgeAlong(photo, x, c.seen - dir, ni);
+            if (!std::isnan(y) && (y - (c.seen - dir)) * dir < -2.0f)
+                close.emplace_back(static_cast<float>(x), y);
+        }
     }
     // The far edge without points off its run (a fingertip, a speck on the base): each kept
     // within 3 rows of the median of the 31 about it.
@@ -518,54 +545,94 @@ UnderBand mendUnderBand(cv::Mat photo, const cv::Mat &region, double workScale, 
         }
         far.swap(kept);
     }
-    if (static_cast<int>(far.size()) < (c.to - c.from) / 2
-        || static_cast<int>(near.size()) < (c.to - c.from) / 5)
+    if (static_cast<int>(far.size()) < (c.to - c.from) / 2)
         return refuseBySlopes();
-    // The line, once more without the points off it (a finger, a thing along the edge).
-    std::vector<uchar> use(near.size(), 1);
-    EdgeLine line = bestEdgeLine(far, near, use);
-    if (!line.ok)
-        return refuseBySlopes();
-    std::vector<double> residuals;
-    fitEdgeLine(std::atan2(line.sine, line.cosine), far, near, use, &residuals);
-    const double off = std::max(2.0, 3.0 * line.rms);
-    size_t kept = 0;
-    for (size_t i = 0; i < near.size(); ++i) {
-        use[i] = !std::isnan(residuals[i]) && std::fabs(residuals[i]) <= off;
-        kept += use[i];
-    }
-    line = bestEdgeLine(far, near, use);
-    if (!line.ok || kept < 0.6 * near.size() || line.rms > 1.0 || line.a > -0.5 || line.a < -2.0)
-        return refuseBySlopes();
+    const int fewest = (c.to - c.from) / 5;
 
-    // The near edge as the line carries it from the far edge: per photo column, by the far
+    // The line through points, once more without those off it (a finger, a thing along the
+    // edge); not ok where it leaves too many off, or keeps to them loosely.
+    const auto fitLine = [&](const std::vector<cv::Point2f> &points, const cv::Point2f *axis) {
+        std::vector<uchar> use(points.size(), 1);
+        EdgeLine line = bestEdgeLine(far, points, use, axis);
+        if (!line.ok)
+            return line;
+        std::vector<double> residuals;
+        fitEdgeLine(std::atan2(line.sine, line.cosine), far, points, use, &residuals, axis);
+        const double off = std::max(2.0, 3.0 * line.rms);
+        size_t kept = 0;
+        for (size_t i = 0; i < points.size(); ++i) {
+            use[i] = !std::isnan(residuals[i]) && std::fabs(residuals[i]) <= off;
+            kept += use[i];
+        }
+        line = bestEdgeLine(far, points, use, axis);
+        line.ok = line.ok && kept >= 0.6 * points.size() && line.rms <= 1.0 && line.a <= -0.5
+            && line.a >= -2.0;
+        return line;
+    };
+
+    // The near edge as a line carries it from the far edge: per photo column, by the far
     // edge's points turned, carried and turned back.
-    const double cs = line.cosine;
-    const double sn = line.sine;
-    std::vector<std::pair<double, double>> carried;
-    carried.reserve(far.size());
-    double farLowHidden = 1e300;
-    double farHighHidden = -1e300;
-    for (const cv::Point2f &p : far) {
-        const double u = p.x * cs + p.y * sn;
-        const double v = -p.x * sn + p.y * cs;
-        const double nv = line.a * v + line.b;
-        carried.emplace_back(u * cs - nv * sn, u * sn + nv * cs);
-    }
-    std::sort(carried.begin(), carried.end());
     std::vector<float> edge(static_cast<size_t>(cols), NAN);
-    for (int x = c.from; x < c.to; ++x) {
-        const auto it = std::lower_bound(carried.begin(), carried.end(),
-                                         std::make_pair(static_cast<double>(x), -1e300));
-        if (it == carried.begin() || it == carried.end())
-            continue;
-        const auto &p = *(it - 1);
-        const auto &q = *it;
-        if (q.first - p.first > 8.0)
-            continue;
-        const double t = q.first > p.first ? (x - p.first) / (q.first - p.first) : 0.0;
-        edge[static_cast<size_t>(x)] = static_cast<float>(p.second + t * (q.second - p.second));
-    }
+    const auto carry = [&](const EdgeLine &line) {
+        const double cs = line.cosine;
+        const double sn = line.sine;
+        std::vector<std::pair<double, double>> carried;
+        carried.reserve(far.size());
+        for (const cv::Point2f &p : far) {
+            const double u = p.x * cs + p.y * sn;
+            const double v = -p.x * sn + p.y * cs;
+            const double nv = line.a * v + line.b;
+            carried.emplace_back(u * cs - nv * sn, u * sn + nv * cs);
+        }
+        std::sort(carried.begin(), carried.end());
+        std::fill(edge.begin(), edge.end(), NAN);
+        for (int x = c.from; x < c.to; ++x) {
+            const auto it = std::lower_bound(carried.begin(), carried.end(),
+                                             std::make_pair(static_cast<double>(x), -1e300));
+            if (it == carried.begin() || it == carried.end())
+                continue;
+            const auto &p = *(it - 1);
+            const auto &q = *it;
+            if (q.first - p.first > 8.0)
+                continue;
+            const double t = q.first > p.first ? (x - p.first) / (q.first - p.first) : 0.0;
+            edge[static_cast<size_t>(x)] = static_cast<float>(p.second + t * (q.second - p.second));
+        }
+        // Out to the book's corners, which the far edge's trace stops short of (by its margin
+        // and the book's turn): the carried edge's line over the last margin of columns.
+        int lo = c.from;
+        while (lo < c.to && std::isnan(edge[static_cast<size_t>(lo)]))
+            ++lo;
+        int hi = c.to - 1;
+        while (hi >= c.from && std::isnan(edge[static_cast<size_t>(hi)]))
+            --hi;
+        const auto carryOn = [&](int at, int towards, int end) {
+            double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+            for (int k = 0; k < margin; ++k) {
+                const int x = at + towards * k;
+                const float e = x >= c.from && x < c.to ? edge[static_cast<size_t>(x)] : NAN;
+                if (std::isnan(e))
+                    continue;
+                n += 1.0;
+                sx += x;
+                sy += e;
+                sxx += static_cast<double>(x) * x;
+                sxy += x * static_cast<double>(e);
+            }
+            const double d = n * sxx - sx * sx;
+            if (n < 0.5 * margin || d <= 0.0)
+                return;
+            const double slope = (n * sxy - sx * sy) / d;
+            const double level = (sy - slope * sx) / n;
+            for (int x = at - towards; x != end; x -= towards)
+                edge[static_cast<size_t>(x)] = static_cast<float>(level + slope * x);
+        };
+        if (lo < hi) {
+            carryOn(lo, 1, std::max(c.from, lo - 2 * margin) - 1);
+            carryOn(hi, -1, std::min(c.to - 1, hi + 2 * margin) + 1);
+        }
+    };
+
     // Where the page reaches the band: the line must have seen far edges like those there, and
     // the page end about where it says (a page seen to reach the band's row where the line ends
     // it well before is no page the line knows). The page runs on under the band where the line
@@ -574,41 +641,69 @@ UnderBand mendUnderBand(cv::Mat photo, const cv::Mat &region, double workScale, 
     const int crossing = static_cast<int>(std::ceil(2.5 / workScale)) + 3;
     std::vector<uchar> hidden(static_cast<size_t>(cols), 0);
     std::vector<uchar> seenOn(static_cast<size_t>(cols), 0); // the page seen past the band
-    int reaching = 0;
-    int against = 0;
-    for (int x = c.from; x < c.to; ++x) {
-        const float e = edge[static_cast<size_t>(x)];
-        if (c.reaches[static_cast<size_t>(x)] == 0 || std::isnan(e))
-            continue;
-        ++reaching;
-        if ((e - c.seen) * dir < -c.blur)
-            ++against;
-        const double fv = ((-x * sn + e * cs) - line.b) / line.a;
-        farLowHidden = std::min(farLowHidden, fv);
-        farHighHidden = std::max(farHighHidden, fv);
-        // Within the band's blur and a row or two past it the page only touches the band.
-        if ((e - c.band) * dir <= c.blur + 2)
-            continue;
-        const int at = cvRound(e);
-        const int outside = at + dir * crossing;
-        const int inside = at - dir * crossing;
-        if (outside >= 0 && outside < rows && inside >= 0 && inside < rows) {
-            const float y = edgeAlong(photo, x, outside, inside);
-            if (!std::isnan(y) && std::fabs(y - e) <= std::max(2, c.blur)) {
-                seenOn[static_cast<size_t>(x)] = 1;
+    // Whether the line carries the edge as the page shows it; the far edges it carries from
+    // under the band within span of those it saw (any where span is negative).
+    const auto carries = [&](const EdgeLine &line, double span) {
+        carry(line);
+        std::fill(hidden.begin(), hidden.end(), 0);
+        std::fill(seenOn.begin(), seenOn.end(), 0);
+        out.rows = 0.0;
+        const double cs = line.cosine;
+        const double sn = line.sine;
+        double farLowHidden = 1e300;
+        double farHighHidden = -1e300;
+        int reaching = 0;
+        int against = 0;
+        for (int x = c.from; x < c.to; ++x) {
+            const float e = edge[static_cast<size_t>(x)];
+            if (c.reaches[static_cast<size_t>(x)] == 0 || std::isnan(e))
                 continue;
+            ++reaching;
+            if ((e - c.seen) * dir < -c.blur)
+                ++against;
+            const double fv = ((-x * sn + e * cs) - line.b) / line.a;
+            farLowHidden = std::min(farLowHidden, fv);
+            farHighHidden = std::max(farHighHidden, fv);
+            // Within the band's blur and a row or two past it the page only touches the band.
+            if ((e - c.band) * dir <= c.blur + 2)
+                continue;
+            const int at = cvRound(e);
+            const int outside = at + dir * crossing;
+            const int inside = at - dir * crossing;
+            if (outside >= 0 && outside < rows && inside >= 0 && inside < rows) {
+                const float y = edgeAlong(photo, x, outside, inside);
+                if (!std::isnan(y) && std::fabs(y - e) <= std::max(2, c.blur)) {
+                    seenOn[static_cast<size_t>(x)] = 1;
+                    continue;
+                }
             }
+            hidden[static_cast<size_t>(x)] = 1;
+            out.rows = std::max(out.rows, static_cast<double>((e - c.band) * dir));
         }
-        hidden[static_cast<size_t>(x)] = 1;
-        out.rows = std::max(out.rows, static_cast<double>((e - c.band) * dir));
+        return against <= reaching / 20
+            && (span < 0.0
+                || (farLowHidden >= line.farLow - span && farHighHidden <= line.farHigh + span));
+    };
+
+    // The line from the near edge seen clear of the band; where that is too little of it, or
+    // the hidden part lies far past what the line saw, the line through the camera's axis from
+    // all of the near edge seen (the camera looks down along it: with the line's ratio alone
+    // to read, the edge seen where the sheet lies flat carries it as well as where it rises).
+    bool carried = false;
+    if (static_cast<int>(near.size()) >= fewest) {
+        const EdgeLine line = fitLine(near, nullptr);
+        carried = line.ok && carries(line, line.farHigh - line.farLow + 2.0);
     }
-    const double spanSeen = line.farHigh - line.farLow;
-    if (against > reaching / 20 || farLowHidden < line.farLow - spanSeen - 2.0
-        || farHighHidden > line.farHigh + spanSeen + 2.0) {
-        out.rows = slopeDepth(c, box, workScale, cols);
-        out.refused = out.rows > 0.004 * bookRows;
-        return out;
+    if (!carried) {
+        near.insert(near.end(), close.begin(), close.end());
+        const cv::Point2f axis(0.5f * (cols - 1), 0.5f * (rows - 1)); // the picture's centre
+        if (static_cast<int>(near.size()) >= fewest) {
+            const EdgeLine line = fitLine(near, &axis);
+            carried = line.ok && carries(line, -1.0);
+        }
     }
+    if (!carried)
+        return refuseBySlopes();
     if (out.rows > 0.02 * bookRows) {
         out.refused = true;
         return out;
@@ -652,7 +747,6 @@ UnderBand mendUnderBand(cv::Mat photo, const cv::Mat &region, double workScale, 
         const float e = edge[static_cast<size_t>(x)];
         const bool under
             = c.reaches[static_cast<size_t>(x)] != 0 && !std::isnan(e) && (e - c.seen) * dir >= 0;
-        const int lastPaper = under ? cvRound(e) : c.seen - dir;
         cv::Vec3b colour = base;
         if (under) {
             const int near = c.seen - dir * (c.blur + 1);
@@ -660,8 +754,13 @@ UnderBand mendUnderBand(cv::Mat photo, const cv::Mat &region, double workScale, 
             colour = RoughDetect::paperBeside(photo, x, std::min(near, far) + 1,
                                               std::max(near, far) + 1);
         }
-        for (int y = c.seen; y != yEnd; y += dir)
-            photo.at<cv::Vec3b>(y, x) = (lastPaper - y) * dir >= 0 ? colour : base;
+        for (int y = c.seen; y != yEnd; y += dir) {
+            // The edge's row by its share of paper: the edge lies where it was carried.
+            const double share = under ? std::clamp((e - y) * dir + 0.5, 0.0, 1.0) : 0.0;
+            cv::Vec3b &p = photo.at<cv::Vec3b>(y, x);
+            for (int k = 0; k < 3; ++k)
+                p[k] = static_cast<uchar>(std::lround(share * colour[k] + (1.0 - share) * base[k]));
+        }
     }
     out.painted = foot ? cv::Rect(c.from, c.seen, c.to - c.from, rows - c.seen)
                        : cv::Rect(c.from, 0, c.to - c.from, c.seen + 1);

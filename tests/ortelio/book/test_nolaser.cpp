@@ -406,6 +406,16 @@ struct EdgeCase
     double pageSize = 0.993;
     // The machine's frame's depth (a share of the photo's rows; 0: its usual eighteenth).
     double frameDepth = 0.0;
+    // The pages' curl and the book's turn. At 1.025 of its size, curl 0.06 and turned 1 degree
+    // the foot lies flat along the band's blur from the left page's outer corner and runs up to
+    // 8 rows under the band by the crests: the corner, which the other edge's trace stops short
+    // of, was left unpainted and the left page's lowest lines came out bent (a line spread over
+    // 3.2 rows where 2.1 are allowed). Level, at 1.015 and curl 0.08, the part under the band
+    // lies past what the seen edge's line saw: the spread was flattened by the band's row, its
+    // lines spread over 3.8 rows where 2.8 are allowed. Turned the other way at 1.025 and curl
+    // 0.1 the foot runs 29 rows under the band (refused before).
+    double curl = 0.10;
+    double rotation = 1.0;
 };
 
 class BrightEdge : public ::testing::TestWithParam<EdgeCase>
@@ -413,17 +423,19 @@ class BrightEdge : public ::testing::TestWithParam<EdgeCase>
 };
 
 const bookscene::Scene &edgeScene(bookscene::Options::Edge edge, double pageSize,
-                                  double frameDepth = 0.0)
+                                  double frameDepth = 0.0, double curl = 0.10,
+                                  double rotation = 1.0)
 {
-    const auto key = std::make_tuple(static_cast<int>(edge), pageSize, frameDepth);
+    const auto key = std::make_tuple(static_cast<int>(edge), pageSize, frameDepth, curl, rotation);
     return scenecache::get<bookscene::Scene>("nolaser-edge", key, [&] {
         bookscene::Options o;
         o.photo = cv::Size(3264, 2448);
         o.seed = 3;
-        o.rotation = 1.0;
+        o.rotation = rotation;
         o.edge = edge;
         o.pageSize = pageSize;
         o.frameDepth = frameDepth;
+        o.curl = curl;
         return bookscene::make(o);
     });
 }
@@ -431,10 +443,12 @@ const bookscene::Scene &edgeScene(bookscene::Options::Edge edge, double pageSize
 TEST_P(BrightEdge, FindsTheBookNotTheFrame)
 {
     const EdgeCase &c = GetParam();
-    const Output plain
-        = runExport(edgeScene(bookscene::Options::Edge::None, c.pageSize).photo, 1, 0, 0, c.isCot);
+    const Output plain = runExport(
+        edgeScene(bookscene::Options::Edge::None, c.pageSize, 0.0, c.curl, c.rotation).photo, 1, 0,
+        0, c.isCot);
     ASSERT_EQ(plain.code, 0);
-    const Output r = runExport(edgeScene(c.edge, c.pageSize, c.frameDepth).photo, 1, 0, 0, c.isCot);
+    const bookscene::Scene &s = edgeScene(c.edge, c.pageSize, c.frameDepth, c.curl, c.rotation);
+    const Output r = runExport(s.photo, 1, 0, 0, c.isCot);
     if (r.code != 0) {
         std::printf("%s: refused, code %d\n", c.name, r.code);
         EXPECT_TRUE(c.refused) << "refused, code " << r.code;
@@ -443,7 +457,6 @@ TEST_P(BrightEdge, FindsTheBookNotTheFrame)
     }
     EXPECT_FALSE(c.refused) << "gives pages where it was refused: judge them and unmark it";
     ASSERT_FALSE(r.left.empty() || r.right.empty());
-    const bookscene::Scene &s = edgeScene(c.edge, c.pageSize, c.frameDepth);
     for (int side = 0; side < 2; ++side) {
         SCOPED_TRACE(side == 0 ? "left page" : "right page");
         const cv::Mat &page = side == 0 ? r.left : r.right;
@@ -475,6 +488,10 @@ const EdgeCase kEdges[] = {
     {"foot_deeper_under_band_cots", bookscene::Options::Edge::Band, 1, false, 1.01},
     {"head_under_frame",      bookscene::Options::Edge::Frame, 0, false, 1.0, 0.122},
     {"head_under_frame_cots", bookscene::Options::Edge::Frame, 1, false, 1.0, 0.122},
+    {"flat_foot_under_band",  bookscene::Options::Edge::Band, 0, false, 1.025, 0.0, 0.06},
+    {"flat_foot_under_band_cots", bookscene::Options::Edge::Band, 1, false, 1.025, 0.0, 0.06},
+    {"level_foot_under_band", bookscene::Options::Edge::Band, 0, false, 1.015, 0.0, 0.08, 0.0},
+    {"foot_far_under_band",   bookscene::Options::Edge::Band, 0, false, 1.025, 0.0, 0.10, -1.0},
 };
 // clang-format on
 
@@ -482,6 +499,31 @@ INSTANTIATE_TEST_SUITE_P(Photos, BrightEdge, ::testing::ValuesIn(kEdges),
                          [](const ::testing::TestParamInfo<EdgeCase> &i) {
                              return std::string(i.param.name);
                          });
+
+// A gently curled book (curl 0.04) turned 1 degree, 1.02 of its size: its foot ends a row or two
+// short of the band's blur, over the band's bright bars. Its rules keep to the same book's clear
+// of the band within a row (the bar's colour edge was taken for the left page's foot: a rule
+// spread over 10.7 rows against 1.9, the lines stepped where the green bar meets the magenta).
+TEST(BrightEdge, FootShortOfTheBandKeepsItsLines)
+{
+    using Edge = bookscene::Options::Edge;
+    const Output plain = runExport(edgeScene(Edge::None, 1.02, 0.0, 0.04).photo, 1, 0, 0, 0);
+    const bookscene::Scene &s = edgeScene(Edge::Band, 1.02, 0.0, 0.04);
+    const Output r = runExport(s.photo, 1, 0, 0, 0);
+    ASSERT_EQ(plain.code, 0);
+    ASSERT_EQ(r.code, 0);
+    const size_t lines = s.truth.lines.size();
+    for (int side = 0; side < 2; ++side) {
+        SCOPED_TRACE(side == 0 ? "left page" : "right page");
+        int bands = 0;
+        const auto found = lineCentres(side == 0 ? r.left : r.right, lines, &bands);
+        const auto clear = lineCentres(side == 0 ? plain.left : plain.right, lines, &bands);
+        ASSERT_GE(found[0].size(), 0.7 * bands);
+        ASSERT_GE(clear[0].size(), 0.7 * bands);
+        for (size_t k = 0; k < lines; ++k)
+            EXPECT_LE(spreadOf(found[k]), spreadOf(clear[k]) + 1.0) << "line " << k;
+    }
+}
 
 // Print set down to the page's foot (word blocks in a row 1.5 % of the page's height above its
 // edge), and the foot 16 rows under the band: the print lies by the band (6 rows above it at the
