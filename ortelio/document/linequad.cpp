@@ -594,6 +594,20 @@ constexpr float kMeasured = 0.25f;
 // The stretch (pixels) before a corner over half of which a wandering edge must reach it.
 constexpr float kAtCorner = 7.0f;
 
+// Where line l's segments run on past the corners of its side from c0 to c1, as sideCover
+// looks: bit 0 past c0, bit 1 past c1.
+int runsPast(const Line &l, cv::Point2f c0, cv::Point2f c1)
+{
+    const float t0 = (c0 - l.p).dot(l.u), t1 = (c1 - l.p).dot(l.u);
+    const float length = std::fabs(t1 - t0), way = t1 >= t0 ? 1.0f : -1.0f;
+    const float margin = 0.04f * length + 4.0f, reach = 0.25f * length;
+    auto past = [&](float t, float out) {
+        const float a = t + out * margin, b = t + out * (margin + reach);
+        return coveredApart(l.course, std::min(a, b), std::max(a, b)) > 0.25f * reach;
+    };
+    return (past(t0, -way) ? 1 : 0) | (past(t1, way) ? 2 : 0);
+}
+
 // The share of the side of line l from corner c0 to c1 covered by its segments, or a
 // negative value when the corners are not where its edge ends: its segments run on past a
 // corner (a cloth's stripe, a grid's rule, the coloured band of a card), or no edge on its
@@ -601,8 +615,10 @@ constexpr float kAtCorner = 7.0f;
 // other way: a card's dark band against a lighter desk. A crumpled sheet's edge wanders off
 // the line towards a corner and comes back onto it at the corner itself: there the steps
 // beside the line count too if they reach the corner. measured: whether its segments spread
-// over kMeasured of the side or more.
-float sideCover(const Line &l, cv::Point2f c0, cv::Point2f c1, bool *measured = nullptr)
+// over kMeasured of the side or more. pastJudged: where the segments run on past the corners
+// has been judged by the caller (runsPast).
+float sideCover(const Line &l, cv::Point2f c0, cv::Point2f c1, bool *measured = nullptr,
+                bool pastJudged = false)
 {
     float t0 = (c0 - l.p).dot(l.u), t1 = (c1 - l.p).dot(l.u);
     if (t0 > t1)
@@ -612,8 +628,9 @@ float sideCover(const Line &l, cv::Point2f c0, cv::Point2f c1, bool *measured = 
         return -1.0f;
     // Past each corner: little of the stretch just beyond it covered.
     const float margin = 0.04f * length + 4.0f, reach = 0.25f * length;
-    if (coveredApart(l.course, t0 - margin - reach, t0 - margin) > 0.25f * reach
-        || coveredApart(l.course, t1 + margin, t1 + margin + reach) > 0.25f * reach)
+    if (!pastJudged
+        && (coveredApart(l.course, t0 - margin - reach, t0 - margin) > 0.25f * reach
+            || coveredApart(l.course, t1 + margin, t1 + margin + reach) > 0.25f * reach))
         return -1.0f;
     const float end = 0.2f * length;
     auto wandering = [&](float from, float to, float need) {
@@ -639,6 +656,61 @@ float sideCover(const Line &l, cv::Point2f c0, cv::Point2f c1, bool *measured = 
         *measured = hi - lo >= kMeasured * length;
     }
     return std::max(covered(l.spans, t0, t1), l.steps(t0, t1)) / length;
+}
+
+// What a side whose line runs on past a corner counts for in an outline's score, against one
+// whose line ends at both.
+constexpr float kRunOnWeight = 0.5f;
+
+// Line l's segments reach corner c coming from "from": they cover most of the last few pixels
+// before it.
+constexpr float kEndsAt = 8.0f;
+bool endsAt(const Line &l, cv::Point2f c, cv::Point2f from)
+{
+    const float tc = (c - l.p).dot(l.u), tf = (from - l.p).dot(l.u);
+    const float a = tf < tc ? tc - kEndsAt : tc, b = tf < tc ? tc : tc + kEndsAt;
+    return covered(l.spans, a, b) >= 0.6f * kEndsAt;
+}
+
+// Lines are found no nearer to the picture's frame than this (pixels), and a line running
+// past a side's ends up to there over this much in all is one across the whole view.
+constexpr float kFrameInset = 8.0f, kFrameRunOn = 8.0f;
+
+// The positions t along the course o + u t that lie at least kFrameInset inside a picture of
+// the given size, from *lo to *hi; false where there are none.
+bool withinFrame(cv::Point2f o, cv::Point2f u, cv::Size size, float *lo, float *hi)
+{
+    *lo = -1e9f;
+    *hi = 1e9f;
+    const float from[2] = { o.x, o.y }, way[2] = { u.x, u.y };
+    const float last[2] = { size.width - 1 - kFrameInset, size.height - 1 - kFrameInset };
+    for (int k = 0; k < 2; ++k) {
+        if (std::fabs(way[k]) < 1e-6f) {
+            if (from[k] < kFrameInset || from[k] > last[k])
+                return false;
+            continue;
+        }
+        const float t0 = (kFrameInset - from[k]) / way[k], t1 = (last[k] - from[k]) / way[k];
+        *lo = std::max(*lo, std::min(t0, t1));
+        *hi = std::min(*hi, std::max(t0, t1));
+    }
+    return *hi > *lo;
+}
+
+// Whether line l's course runs on past corner c (coming from "from") up to the picture's frame
+// where that lies nearer than sideCover looks: over most of what lies between a little past
+// the corner and the frame (a mat's grid line across the whole view).
+bool runsToFrame(const Line &l, cv::Point2f c, cv::Point2f from, cv::Size size)
+{
+    const float length = static_cast<float>(cv::norm(c - from));
+    const float margin = 0.04f * length + 4.0f, reach = 0.25f * length;
+    float lo = 0.0f, hi = 0.0f;
+    if (!withinFrame(l.p, l.u, size, &lo, &hi))
+        return false;
+    const float tc = (c - l.p).dot(l.u);
+    const bool on = (c - from).dot(l.u) >= 0.0f;
+    const float a = on ? tc + margin : lo, b = on ? hi : tc - margin;
+    return b - a >= 2.0f && b - a < reach && coveredApart(l.course, a, b) >= 0.75f * (b - a);
 }
 
 double area(const cv::Point2f *K)
@@ -916,6 +988,8 @@ struct Candidate
     float score;
     double area;
     int unmeasured = 0; // bit i: side i's line measured over less than kMeasured of it
+    // Bit j: side j's line runs on past K[j]; bit 4 + j: side j - 1's runs on past K[j].
+    int ranOn = 0;
 };
 
 // True when c holds two of the others side by side, each of a quarter of its area or more,
@@ -1067,6 +1141,22 @@ bool stripBeyond(const std::vector<Line> &lines, int s, cv::Point2f c0, cv::Poin
             || covered(spans, -length, -margin) + covered(spans, length + margin, 2.0f * length)
                 >= 0.1f * length)
             continue;
+        // Nor where it runs on past both ends up to the picture's frame: a line across the
+        // whole view (a mat's grid), whatever room the frame leaves past the side.
+        if (work) {
+            float lo = 0.0f, hi = 0.0f;
+            const cv::Point2f o = c0 + n * gap;
+            if (withinFrame(o, u, work->size(), &lo, &hi)) {
+                const float before = -margin - std::max(lo, -length),
+                            after = std::min(hi, 2.0f * length) - length - margin;
+                if (lo > -length && hi < 2.0f * length && before + after >= kFrameRunOn
+                    && covered(spans, -margin - std::max(before, 0.0f), -margin)
+                        >= 0.75f * std::max(before, 0.0f)
+                    && covered(spans, length + margin, length + margin + std::max(after, 0.0f))
+                        >= 0.75f * std::max(after, 0.0f))
+                    continue;
+            }
+        }
         if (cover >= 0.6f * length || (work && evenStrip(*work, c0, c1, n, gap, spans)))
             return true;
     }
@@ -1784,14 +1874,39 @@ bool paperPastCorner(const cv::Mat &work, const cv::Point2f *K, int j, const cv:
     return false;
 }
 
+// Whether the desk, as beyond the other side there, lies on both sides of side's course past
+// corner j of K from a little past the corner on: the side's line runs on there along a line
+// of the desk's (a mat's grid in line with the page's edge), not along more paper (a grid's
+// rule across a puzzle, its frame going on past the rule's end). Looked at up to kDeskPastTo
+// pixels past the corner: a second page in line may lie a little farther.
+constexpr int kDeskPastTo = 9;
+bool deskPastCorner(const cv::Mat &work, const cv::Point2f *K, int j, int side,
+                    const cv::Vec3f *paper, const cv::Vec3f *beyond)
+{
+    const int other = side == j ? (j + 3) % 4 : j;
+    const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
+    cv::Point2f e, n;
+    if (!pastCorner(K[j], side == j ? K[(j + 1) % 4] : K[(j + 3) % 4], centre, &e, &n))
+        return false;
+    for (int t = kRunsOnFrom; t <= kDeskPastTo; t += 2)
+        for (const float way : { 1.0f, -1.0f }) {
+            cv::Vec3f v;
+            if (!bandMean(work, K[j] + e * static_cast<float>(t), n * way, e, 2, 5, &v)
+                || apartOf(v, beyond[other]) >= apartOf(v, paper[side]))
+                return false;
+        }
+    return true;
+}
+
 // Whether K's sides are a page's edges; OddSide when they are but one of them has something
 // else beyond it than the other three (a card's coloured band, or another page beside it), or
 // K is a stretch of a cloth's checks (swappedColours). unmeasured: bit i set where side i's line
 // was measured over a short part of it only; such a side needs a desk beyond it without a pattern.
 // followed: K's sides may be followed lines, which a line of print gives too: print beyond a
-// side is looked for on any cloth (sideOffTheDesk).
+// side is looked for on any cloth (sideOffTheDesk). ranOn: the corners past which a side's line
+// runs on (Candidate::ranOn), where the desk must lie on both sides of it.
 Outline judgePage(const cv::Mat &work, const cv::Point2f *K, int unjudged = -1, int unmeasured = 0,
-                  const cv::Mat *smooth = nullptr, bool followed = false)
+                  const cv::Mat *smooth = nullptr, bool followed = false, int ranOn = 0)
 {
     bool dark = false;
     int darker = 0;
@@ -1809,6 +1924,11 @@ Outline judgePage(const cv::Mat &work, const cv::Point2f *K, int unjudged = -1, 
         if (patterned[i] && (unmeasured & (1 << i)))
             return Outline::NoPage;
     }
+    for (int j = 0; j < 4; ++j)
+        for (int w = 0; w < 2; ++w)
+            if ((ranOn & (1 << (4 * w + j)))
+                && !deskPastCorner(work, K, j, w == 0 ? j : (j + 3) % 4, paper, beyond))
+                return Outline::NoPage;
     // Both sides of a corner run onto a rule printed along the paper's edge there (a crumpled
     // sheet's edge wanders off the rule's straight course), or one does beside a curled side:
     // the corner lies inside the paper.
@@ -2216,6 +2336,23 @@ bool twoInLine(const cv::Mat &work, const std::vector<Line> &lines, const cv::Po
     return false;
 }
 
+// Two outlines overlap where they share more than this share of the smaller one's area (more
+// than the pixel or two of a side they have in common).
+constexpr double kOverlap = 0.05;
+
+// Whether c overlaps any of the outlines.
+bool overlapsAny(const Candidate &c, const std::vector<Candidate> &outlines)
+{
+    const std::vector<cv::Point2f> a(c.K, c.K + 4);
+    for (const Candidate &o : outlines) {
+        const std::vector<cv::Point2f> b(o.K, o.K + 4);
+        std::vector<cv::Point2f> common;
+        if (cv::intersectConvexConvex(a, b, common) > kOverlap * std::min(c.area, o.area))
+            return true;
+    }
+    return false;
+}
+
 // The most candidates judged in one go, best first: a small page (a receipt) on a cloth of
 // small checks ranks behind hundreds of the cloth's own quadrilaterals.
 constexpr std::size_t kJudged = 1000;
@@ -2267,19 +2404,39 @@ Found pageOfLines(const cv::Mat &work, const cv::Mat &grey, const std::vector<Li
             float score = 0.0f;
             bool sides = true;
             int unmeasured = 0;
+            // A side's line may run on past one of its corners where the other side's line
+            // ends right there: the page's edge in line with a desk's line (a mat's grid);
+            // where both run on past a corner they cross there (judgePage looks past it).
+            int ranOn = 0;
             for (int s = 0; s < 4 && sides; ++s) {
                 bool measured = true;
-                const float cover = sideCover(lines[along[s]], K[s], K[(s + 1) % 4], &measured);
-                sides = cover >= 0.5f;
+                const int runsOn = runsPast(lines[along[s]], K[s], K[(s + 1) % 4]);
+                sides = runsOn != 3;
+                if (runsOn == 1 || runsOn == 2) {
+                    const int j = runsOn == 1 ? s : (s + 1) % 4;
+                    const int o = runsOn == 1 ? (s + 3) % 4 : (s + 1) % 4;
+                    sides = !(ranOn & (0x11 << j))
+                        && endsAt(lines[along[o]], K[j], K[o == j ? (o + 1) % 4 : o])
+                        && !runsToFrame(lines[along[s]], K[runsOn == 1 ? (s + 1) % 4 : s], K[j],
+                                        work.size());
+                    ranOn |= runsOn == 1 ? 1 << j : 1 << (4 + j);
+                }
+                const float cover = sides
+                    ? sideCover(lines[along[s]], K[s], K[(s + 1) % 4], &measured, true)
+                    : -1.0f;
+                sides = sides && cover >= 0.5f;
                 unmeasured |= measured ? 0 : 1 << s;
+                // A side whose line runs on past a corner counts for less than one that ends
+                // at both (two pages side by side, each closed by lines that end at it).
                 const cv::Point2f e = K[(s + 1) % 4] - K[s];
-                score += cover * std::sqrt(e.dot(e));
+                score += (runsOn ? kRunOnWeight : 1.0f) * cover * std::sqrt(e.dot(e));
             }
             const cv::Point2f centre = (K[0] + K[1] + K[2] + K[3]) * 0.25f;
             for (int s = 0; s < 4 && sides; ++s)
                 sides = !stripBeyond(lines, along[s], K[s], K[(s + 1) % 4], centre, &work);
             if (sides)
-                candidates.push_back({ { K[0], K[1], K[2], K[3] }, score, quadArea, unmeasured });
+                candidates.push_back(
+                    { { K[0], K[1], K[2], K[3] }, score, quadArea, unmeasured, ranOn });
         }
     }
     // The best few that are pages' outlines, of the candidates from first on.
@@ -2292,11 +2449,12 @@ Found pageOfLines(const cv::Mat &work, const cv::Mat &grey, const std::vector<Li
             Outline o = thin(candidates[k].K) || softSides(grey, candidates[k].K)
                 ? Outline::NoPage
                 : judgePage(work, candidates[k].K, -1, candidates[k].unmeasured, nullptr,
-                            followedOnly);
+                            followedOnly, candidates[k].ranOn);
             Candidate moved = candidates[k];
             if (o == Outline::NoPage && onSteps(grey, moved.K) && !thin(moved.K)
                 && !softSides(grey, moved.K)
-                && (o = judgePage(work, moved.K, -1, moved.unmeasured, nullptr, followedOnly))
+                && (o = judgePage(work, moved.K, -1, moved.unmeasured, nullptr, followedOnly,
+                                  moved.ranOn))
                     != Outline::NoPage)
                 candidates[k] = moved;
             if (o != Outline::NoPage)
@@ -2355,11 +2513,11 @@ Found pageOfLines(const cv::Mat &work, const cv::Mat &grey, const std::vector<Li
             }
         return Found::Page;
     }
-    if (!outlines.empty())
-        return Found::NotAPage;
     // A sheet curled along one side: that side bows away from the chord between its corners,
     // where the three straight sides end, about equally far along the two opposite ones (as
-    // far as the page's tilt lets them differ), and where their edges end.
+    // far as the page's tilt lets them differ), and where their edges end. Not over an outline
+    // that is no page (a card's part below its band); one beside it tells nothing of it (the
+    // mat's squares beside a sheet, the sheet beyond one side).
     std::vector<Candidate> curled;
     threeSided(work, lines, pairs, &curled);
     cv::Mat smooth;
@@ -2371,7 +2529,8 @@ Found pageOfLines(const cv::Mat &work, const cv::Mat &grey, const std::vector<Li
         const Candidate &c = curled[k];
         const float da = static_cast<float>(cv::norm(c.K[1] - c.K[0]));
         const float db = static_cast<float>(cv::norm(c.K[2] - c.K[3]));
-        if (std::fabs(da - db) > kCurledSides * std::max(da, db) || softSides(grey, c.K, 1))
+        if (std::fabs(da - db) > kCurledSides * std::max(da, db) || softSides(grey, c.K, 1)
+            || overlapsAny(c, outlines))
             continue;
         // Where the straight sides' edges go on past the chord's ends, the page's corners lie
         // where they end.
@@ -2397,7 +2556,7 @@ Found pageOfLines(const cv::Mat &work, const cv::Mat &grey, const std::vector<Li
         std::copy(K, K + 4, corners);
         return Found::Page;
     }
-    return Found::Nothing;
+    return outlines.empty() ? Found::Nothing : Found::NotAPage;
 }
 
 } // namespace

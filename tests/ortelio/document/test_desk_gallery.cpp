@@ -428,6 +428,40 @@ TEST(DeskGallery, CurledSheets)
              white);
 }
 
+// Pages on the cutting mat whose sides lie in line with the mat's grid: a grid line runs on
+// past a corner where the other side's edge ends, and the desk lies on both sides of it there
+// (moved 90200 and 96800: the top and bottom in line with a grid line each). A sheet curled on
+// the mat with a grid line to the picture's frame beyond its side, and the mat's squares
+// beside it taken for a card's part (another colour beyond the sheet's side) that then kept
+// the curled sheet from being looked for (moved 93500 and 96800). Refused or right: a grid
+// line run on past a corner where no side's edge ends (191 px off on the gallery's draw), or
+// where it runs to the frame past its other corner too (moved 95700, 126 px off), and a
+// crossword whose frame runs on past the end of a rule across its grid (421 px off).
+TEST(DeskGallery, MatGridInLineWithASide)
+{
+    std::vector<Scene> found, refusedOrRight;
+    const std::pair<const char *, int> moved[] = { { "greenmat_a4", 90200 },
+                                                   { "greenmat_a4", 96800 },
+                                                   { "curled_greenmat", 93500 },
+                                                   { "curled_greenmat", 96800 } };
+    for (const auto &[recipe, firstSeed] : moved)
+        for (Scene &s : deskgallery::jittered(firstSeed, recipe)) {
+            s.name += "_moved_" + std::to_string(firstSeed);
+            found.push_back(std::move(s));
+        }
+    ASSERT_EQ(found.size(), 4u);
+    runTable("CorrectQuadAuto, a mat's grid in line with a side", correctQuadAutoOutcome, 1.0, true,
+             found);
+    refusedOrRight.push_back(drawnAlone("greenmat_a4", 8200));
+    refusedOrRight.push_back(drawnAlone("puzzle_white", 8200));
+    for (Scene &s : deskgallery::jittered(95700, "greenmat_a4_b")) {
+        s.name += "_moved_95700";
+        refusedOrRight.push_back(std::move(s));
+    }
+    runTable("CorrectQuadAuto, lines run on past a corner", correctQuadAutoOutcome, 0.0, true,
+             refusedOrRight);
+}
+
 Outcome correctQuadAutoOutcome(const Scene &s)
 {
     Outcome o;
