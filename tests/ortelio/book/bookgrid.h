@@ -416,6 +416,15 @@ inline std::vector<std::string> laserText(const laserscene::Scene &s, unsigned s
     return lines;
 }
 
+// The page a laser scene sets on a side, as laserscene::render sets it.
+inline cv::Mat laserSetPage(const laserscene::Scene &s, unsigned seed, int side)
+{
+    const int texH = 1400;
+    const int texW = static_cast<int>(texH * (s.arc.back() - s.arc.front()) / (2.0 * s.halfHeight));
+    return realtext::page(side == 0 ? cv::Size(texW / 2, texH) : cv::Size(texW - texW / 2, texH),
+                          side == 0, seed + static_cast<unsigned>(side));
+}
+
 // A laser photo's unflattened half: the bright book's box cut at the spine's column.
 inline cv::Mat laserRawHalf(const laserscene::Scene &s, int side)
 {
@@ -586,6 +595,7 @@ inline Result run(const Case &given, int read = kReading)
                 continue;
             r.pages.push_back(measurePage(page, side == 0 ? 1 : 0, laserText(s, c.scene.seed, side),
                                           laserRawHalf(s, side), read));
+            measureShape(page, laserSetPage(s, c.scene.seed, side), &r.pages.back());
         }
         return r;
     }
