@@ -384,6 +384,19 @@ bool mendWeakSide(const cv::Mat &grey, cv::Point2f *P, int weak)
             }
             Q[a] = P[a] + inward * static_cast<float>(at);
             Q[b] = P[b] + inward * static_cast<float>(at);
+            // Desk beyond every quarter of it: moved in parallel across a page turned to the
+            // box, the side cuts off a corner of it, paper beyond one end.
+            for (int q = 0; q < 4; ++q) {
+                cv::Point2f R[4];
+                const cv::Point2f span = Q[b] - Q[a];
+                R[a] = Q[a] + span * (q / 4.0f);
+                R[b] = Q[a] + span * ((q + 1) / 4.0f);
+                R[c] = R[b] + (Q[c] - Q[b]);
+                R[(weak + 3) % 4] = R[a] + (Q[(weak + 3) % 4] - Q[a]);
+                if (sideOutside(grey, R, weak) > desk + kEdgeStep
+                    && sideStep(grey, R, weak) < kEdgeStep / 2)
+                    return false;
+            }
             std::copy(Q, Q + 4, P);
             return true;
         }
@@ -462,6 +475,8 @@ bool cornersOnPaper(const cv::Mat &grey, const cv::Point2f *P, float reach, int 
 // side, looked for up to this many work pixels in.
 constexpr int kDepthSamples = 32;
 constexpr int kDepthReach = 24;
+// The reach for the page's own edges inside a box turned away from them.
+constexpr int kWideDepthReach = 48;
 // Work pixels (8 px at 1920 x 1080) the page's edge may lie inside a side at both its ends: a
 // page seen in perspective has its edge on its box's side at one end at least.
 constexpr float kOffPage = 4.0f;
@@ -470,7 +485,8 @@ constexpr float kOffPage = 4.0f;
 // the desk just outside the side to the brightest within kDepthReach inside, at kDepthSamples
 // points along the side: kDepthReach + 1 where there is no step of half an edge's within
 // reach, -1 where the outside leaves the picture.
-void paperDepths(const cv::Mat &grey, const cv::Point2f *P, int i, int *depth)
+void paperDepths(const cv::Mat &grey, const cv::Point2f *P, int i, int *depth,
+                 int reach = kDepthReach)
 {
     const cv::Point2f centre = (P[0] + P[1] + P[2] + P[3]) * 0.25f;
     const cv::Point2f a = P[i], d = P[(i + 1) % 4] - P[i];
@@ -486,8 +502,8 @@ void paperDepths(const cv::Mat &grey, const cv::Point2f *P, int i, int *depth)
         const int outside = meanAround(grey, p + n * 4.5f);
         if (outside < 0)
             continue;
-        int g[kDepthReach + 1], brightest = 0;
-        for (int t = 0; t <= kDepthReach; ++t) {
+        int g[kWideDepthReach + 1], brightest = 0;
+        for (int t = 0; t <= reach; ++t) {
             const cv::Point2f q = p - n * static_cast<float>(t);
             const int x = std::clamp(cvRound(q.x), 0, grey.cols - 1);
             const int y = std::clamp(cvRound(q.y), 0, grey.rows - 1);
@@ -495,7 +511,7 @@ void paperDepths(const cv::Mat &grey, const cv::Point2f *P, int i, int *depth)
             brightest = std::max(brightest, g[t]);
         }
         if (brightest - outside < kEdgeStep / 2) {
-            depth[k] = kDepthReach + 1;
+            depth[k] = reach + 1;
             continue;
         }
         const int half = (brightest + outside) / 2;
@@ -506,34 +522,23 @@ void paperDepths(const cv::Mat &grey, const cv::Point2f *P, int i, int *depth)
     }
 }
 
-// Whether side i of P runs off the page along its whole length: the straight line through
-// most of its paper depths (within 1.5 pixels of half of them or more, a side with no step
-// within reach taken as deeper) lies kOffPage or more inside the side at both its ends. A box
-// that took in a patch of a patterned cloth beside the page (flowers joined to its outline)
-// runs through the cloth along such a side; flowers between it and the page only bring the
-// paper's start nearer in places. A page seen in perspective has its edge on its box's side at
-// one end at least; the depths of a curled or crumpled sheet's side follow no straight line.
-bool sideOffPage(const cv::Mat &grey, const cv::Point2f *P, int i)
+// The straight line through most of side i's paper depths (within 1.5 pixels of them, a
+// sample with no step within reach taken as deeper): how many samples it fits, and its
+// depths at the side's start and end (work pixels in from the side). Lines through pairs of
+// samples a quarter of the side or more apart (every fourth) are tried.
+int paperLine(const int *depth, float &start, float &end, int reach = kDepthReach)
 {
-    int depth[kDepthSamples];
-    paperDepths(grey, P, i, depth);
-    int deep = 0;
-    for (int k = 0; k < kDepthSamples; ++k)
-        deep += depth[k] >= kOffPage - 1.5f ? 1 : 0;
-    if (2 * deep < kDepthSamples)
-        return false;
     auto fits = [&](int m, float line) {
-        return depth[m] > kDepthReach ? line >= kDepthReach - 1.5f
-                                      : depth[m] >= 0 && std::fabs(line - depth[m]) <= 1.5f;
+        return depth[m] > reach ? line >= reach - 1.5f
+                                : depth[m] >= 0 && std::fabs(line - depth[m]) <= 1.5f;
     };
-    // Lines through pairs of samples a quarter of the side or more apart (every fourth).
     int most = 0;
-    float start = 0.0f, end = 0.0f;
+    start = end = 0.0f;
     for (int j = 0; j < kDepthSamples; ++j) {
-        if (depth[j] < 0 || depth[j] > kDepthReach)
+        if (depth[j] < 0 || depth[j] > reach)
             continue;
         for (int k = j + kDepthSamples / 4; k < kDepthSamples; k += 4) {
-            if (depth[k] < 0 || depth[k] > kDepthReach)
+            if (depth[k] < 0 || depth[k] > reach)
                 continue;
             const float slope = static_cast<float>(depth[k] - depth[j]) / static_cast<float>(k - j);
             const float at0 = depth[j] - slope * (j + 0.5f); // at the side's start
@@ -547,7 +552,116 @@ bool sideOffPage(const cv::Mat &grey, const cv::Point2f *P, int i)
             }
         }
     }
+    return most;
+}
+
+// Whether side i of P runs off the page along its whole length: the line through most of its
+// paper depths (half of them or more) lies kOffPage or more inside the side at both its ends.
+// A box that took in a patch of a patterned cloth beside the page (flowers joined to its
+// outline) runs through the cloth along such a side; flowers between it and the page only
+// bring the paper's start nearer in places. A page seen in perspective has its edge on its
+// box's side at one end at least; the depths of a curled or crumpled sheet's side follow no
+// straight line.
+bool sideOffPage(const cv::Mat &grey, const cv::Point2f *P, int i)
+{
+    int depth[kDepthSamples];
+    paperDepths(grey, P, i, depth);
+    int deep = 0;
+    for (int k = 0; k < kDepthSamples; ++k)
+        deep += depth[k] >= kOffPage - 1.5f ? 1 : 0;
+    if (2 * deep < kDepthSamples)
+        return false;
+    float start = 0.0f, end = 0.0f;
+    const int most = paperLine(depth, start, end);
     return 2 * most >= kDepthSamples && std::min(start, end) >= kOffPage;
+}
+
+// The line of paperLine refitted by least squares through the samples within reach that lie
+// within 1.5 pixels of it (start and end in and out as there).
+void refitPaperLine(const int *depth, int reach, float &start, float &end)
+{
+    double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    for (int k = 0; k < kDepthSamples; ++k) {
+        const float x = k + 0.5f, line = start + (end - start) * x / kDepthSamples;
+        if (depth[k] < 0 || depth[k] > reach || std::fabs(line - depth[k]) > 1.5f)
+            continue;
+        n += 1.0;
+        sx += x;
+        sy += depth[k];
+        sxx += x * x;
+        sxy += x * depth[k];
+    }
+    const double det = n * sxx - sx * sx;
+    if (n < kDepthSamples / 4 || !(det > 0.0))
+        return;
+    const double slope = (n * sxy - sx * sy) / det, at0 = (sy - slope * sx) / n;
+    start = static_cast<float>(at0);
+    end = static_cast<float>(at0 + slope * kDepthSamples);
+}
+
+// A box that took in flowers or cloth beside a page seen in perspective can end on the page's
+// edge at one end of every side and still be the outline's smallest box, not the page's (turned
+// to another of its sides), or hold the page at a corner only. The page's edges are the lines
+// through each side's paper depths, looked for twice as far in; where each holds three quarters
+// of its side's samples, and the smallest box of their corners is more than 2 % smaller than P,
+// that box replaces P (corners in order around it) and box, its sides on the paper's edge (or
+// out from it by the least depth at a side's end, under 4 pixels). Crumpled sheets' sides hold
+// fewer samples.
+void toPageOwnBox(const cv::Mat &grey, cv::Point2f *P, cv::RotatedRect &box)
+{
+    int depths[4][kDepthSamples];
+    bool onEdges = true; // every side on the page's edge over three quarters of it
+    for (int i = 0; i < 4; ++i) {
+        paperDepths(grey, P, i, depths[i], kWideDepthReach);
+        const int on = static_cast<int>(std::count_if(depths[i], depths[i] + kDepthSamples,
+                                                      [](int d) { return d >= 0 && d <= 2; }));
+        onEdges = onEdges && 4 * on >= 3 * kDepthSamples;
+    }
+    if (onEdges)
+        return;
+    const cv::Point2f centre = (P[0] + P[1] + P[2] + P[3]) * 0.25f;
+    cv::Point2f from[4], to[4];
+    float margin = 1e9f;
+    for (int i = 0; i < 4; ++i) {
+        const int *depth = depths[i];
+        float start = 0.0f, end = 0.0f;
+        if (4 * paperLine(depth, start, end, kWideDepthReach) < 3 * kDepthSamples)
+            return;
+        refitPaperLine(depth, kWideDepthReach, start, end);
+        const cv::Point2f a = P[i], d = P[(i + 1) % 4] - P[i];
+        const float length = std::sqrt(d.dot(d));
+        if (!(length >= 1.0f))
+            return;
+        cv::Point2f in(-d.y / length, d.x / length);
+        if (in.dot(centre - (a + d * 0.5f)) < 0.0f)
+            in = -in;
+        from[i] = a + in * start;
+        to[i] = a + d + in * end;
+        margin = std::min(margin, std::min(start, end));
+    }
+    cv::Point2f Q[4];
+    const std::vector<cv::Point2f> outline(P, P + 4);
+    for (int i = 0; i < 4; ++i) {
+        // Corner i: where the previous side's line meets side i's, within P's mask's growth.
+        const int h = (i + 3) % 4;
+        const cv::Point2f u = to[h] - from[h], v = to[i] - from[i];
+        const float cross = u.x * v.y - u.y * v.x;
+        if (std::fabs(cross) < 1e-3f * std::sqrt(u.dot(u) * v.dot(v)))
+            return;
+        const cv::Point2f w = from[i] - from[h];
+        Q[i] = from[h] + u * ((w.x * v.y - w.y * v.x) / cross);
+        if (cv::pointPolygonTest(outline, Q[i], true) < -6.0)
+            return;
+    }
+    cv::RotatedRect own = RotatedBox::minAreaRect(std::vector<cv::Point2f>(Q, Q + 4));
+    margin = std::clamp(margin, 0.0f, 4.0f);
+    own.size.width += 2.0f * margin;
+    own.size.height += 2.0f * margin;
+    const float area = static_cast<float>(cv::norm(P[1] - P[0]) * cv::norm(P[3] - P[0]));
+    if (!(own.size.area() < 0.98f * area))
+        return;
+    box = own;
+    RotatedBox::points(box, P);
 }
 
 // Whether a side of P other than skip (a side moved onto the page's edge in shade, whose
@@ -790,6 +904,8 @@ bool BorderDetectFun::findboard(cv::Mat src, float *angle, float *x0, float *y0,
         found = mendWeakSide(grey, P, weak);
         mended = weak;
     }
+    if (found)
+        toPageOwnBox(grey, P, box);
     // A page's edge is cut sharp on three sides at least (one may lie in soft shade); a lamp's
     // reflection fades out into the desk all round.
     if (!found || sharpSides(grey, P, 12) < 3 || !cornersOnPaper(grey, P, 12.0f))

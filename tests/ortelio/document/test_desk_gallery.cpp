@@ -539,6 +539,21 @@ TEST(DeskGallery, FindDocMultiBorder)
     runTable("findDOCMultiBorder", findDocMultiBorderOutcome, 0.35);
 }
 
+// Flowers joined to a page seen in perspective on the floral cloth. Drawn from seed 90700: the
+// outline's smallest box lay along the page's top side, not along its bottom side as the page's
+// own does (31.7 px off); the page is found. Moved, from seed 98100: a side moved in from the
+// flowers to the page's edge in parallel cut off the page's turned corner (51.9 px off).
+TEST(DeskGallery, FlowersBesideAPageInPerspective)
+{
+    std::vector<Scene> scenes { drawnAlone("floral_a4", 90700) };
+    for (Scene &s : deskgallery::jittered(98100, "photo_floral")) {
+        s.name += "_moved_98100";
+        scenes.push_back(std::move(s));
+    }
+    runTable("findDOCBorder, flowers beside a page in perspective", findDocBorderOutcome, 0.5, true,
+             scenes);
+}
+
 struct Draw
 {
     int firstSeed;
