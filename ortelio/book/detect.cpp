@@ -3,9 +3,9 @@
 // detector, or the erasing without cots around the page contour) and the cut of the page
 // region out of the full-resolution photo, which bookSpread then splits and flattens.
 #include "book/bookregion.h"
-#include "book/halfgrey.h"
 #include "book/maskresize.h"
 #include "book/roughdetect.h"
+#include "core/halfgrey.h"
 
 #include "core/rotatedbox.h"
 #include "fingers/bookdetectfun.h"

@@ -1,9 +1,9 @@
 // RoughDetect: spread analysis, spine search and page split.
 #include "book/bookregion.h"
 #include "book/flatpage.h"
-#include "book/halfgrey.h"
 #include "book/roughdetect.h"
 #include "book/textcrossing.h"
+#include "core/halfgrey.h"
 
 #include "core/dipcrest.h"
 #include "core/freshpicture.h"

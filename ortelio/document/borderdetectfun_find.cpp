@@ -4,6 +4,7 @@
 #include "linequad.h"
 #include "workgrey.h"
 
+#include "core/halfgrey.h"
 #include "core/imagedellfun.h"
 #include "core/rotatedbox.h"
 
@@ -45,9 +46,18 @@ void writeBorder(const cv::Point2f *P, float boxAngle, float fx, float fy, float
 
 } // namespace
 
-// The grey work picture: src shrunk to size by nearest neighbours, then converted to grey.
+// The grey work picture: src shrunk to size by nearest neighbours, then converted to grey; at
+// half size both in one pass.
 cv::Mat workGrey(const cv::Mat &src, cv::Size size)
 {
+    const int cn = src.channels();
+    if (size.width == src.cols / 2 && size.height == src.rows / 2 && size.area() > 0
+        && (cn == 3 || cn == 4) && src.depth() == CV_8U) {
+        cv::Mat grey(size, CV_8UC1);
+        for (int y = 0; y < size.height; ++y)
+            halfgrey::picked(src.ptr<uchar>(2 * y), grey.ptr<uchar>(y), size.width, cn);
+        return grey;
+    }
     cv::Mat small;
     cv::resize(src, small, size, 0, 0, cv::INTER_NEAREST);
     cv::Mat grey;

@@ -1,10 +1,11 @@
 // The photo's half-size grey: its rows (each target's copy) within one grey level of OpenCV's
-// area mean and grey conversion, and the half grey made with the export's copy of the photo against
+// area mean and grey conversion, its picked rows byte for byte OpenCV's nearest neighbours and
+// grey, and the half grey made with the export's copy of the photo against
 // the one made from the repaired photo when the spread is judged.
 #include "bookscene.h"
 
-#include "book/halfgrey.h"
 #include "book/roughdetect.h"
+#include "core/halfgrey.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -104,6 +105,46 @@ TEST_P(HalfGreyRows, RowsAsOpenCvsAreaMeanAndGrey)
                     << "written before the row";
             }
         }
+}
+
+// Picked pixels, BGR and BGRA: the bytes of OpenCV's nearest neighbours to half size and grey,
+// each target's copy from every start pixel.
+TEST_P(HalfGreyRows, PickedRowsAsOpenCvsNearestAndGrey)
+{
+    const cv::Mat bgr = photo();
+    using Kernel = void (*)(const unsigned char *, unsigned char *, int, int);
+    std::vector<Kernel> kernels { halfgrey::picked, halfgrey::cpu_baseline::pickedKernel };
+#ifdef ORTELIO_SIMD_AVX2
+    if (simd::avx2())
+        kernels.push_back(halfgrey::opt_AVX2::pickedKernel);
+#endif
+    for (int channels : { 3, 4 }) {
+        cv::Mat src = bgr;
+        if (channels == 4) {
+            cv::cvtColor(bgr, src, cv::COLOR_BGR2BGRA);
+            cv::RNG rng(5);
+            for (int y = 0; y < src.rows; ++y) // alpha that must not count
+                for (int x = 0; x < src.cols; ++x)
+                    src.at<cv::Vec4b>(y, x)[3] = static_cast<uchar>(rng.uniform(0, 256));
+        }
+        cv::Mat small, want;
+        cv::resize(src, small, cv::Size(src.cols / 2, src.rows / 2), 0, 0, cv::INTER_NEAREST);
+        cv::cvtColor(small, want, channels == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+        for (size_t k = 0; k < kernels.size(); ++k)
+            for (int start = 0; start < std::min(33, want.cols); ++start) {
+                cv::Mat got(want.size(), CV_8UC1, cv::Scalar(7));
+                for (int y = 0; y < want.rows; ++y)
+                    kernels[k](src.ptr<uchar>(2 * y) + 2 * channels * start,
+                               got.ptr<uchar>(y) + start, want.cols - start, channels);
+                const cv::Rect made(start, 0, want.cols - start, want.rows);
+                ASSERT_EQ(cv::norm(got(made), want(made), cv::NORM_INF), 0.0)
+                    << channels << " channels, kernel " << k << " from pixel " << start;
+                if (start > 0) {
+                    ASSERT_EQ(cv::countNonZero(got.colRange(0, start) != 7), 0)
+                        << "written before the row";
+                }
+            }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, HalfGreyRows, ::testing::ValuesIn(kRowCases),

@@ -1,5 +1,5 @@
 // The half-size grey rows in universal intrinsics, compiled once per target (core/simd.h).
-#include "book/halfgrey.h"
+#include "core/halfgrey.h"
 
 #include "core/simdgrey.h"
 
@@ -41,6 +41,37 @@ void rowKernel(const unsigned char *top, const unsigned char *bottom, unsigned c
             = static_cast<unsigned char>((mean[0] * simdgrey::kBlue + mean[1] * simdgrey::kGreen
                                           + mean[2] * simdgrey::kRed + (1 << (simdgrey::kBits - 1)))
                                          >> simdgrey::kBits);
+    }
+}
+
+void pickedKernel(const unsigned char *row, unsigned char *out, int width, int channels)
+{
+    int x = 0;
+#if CV_SIMD
+    using namespace cv;
+    constexpr int n = v_uint16::nlanes; // picked pixels a step
+    const v_uint16 low = vx_setall_u16(0xff);
+    // The even pixels of a channel's lanes, as 16-bit lanes.
+    const auto even = [&](const v_uint8 &c) { return v_reinterpret_as_u16(c) & low; };
+    if (channels == 3) {
+        for (; x + n <= width; x += n) {
+            v_uint8 b, g, r;
+            v_load_deinterleave(row + 6 * x, b, g, r);
+            v_pack_store(out + x, simdgrey::ORTELIO_SIMD_SPACE::grey(even(b), even(g), even(r)));
+        }
+    } else {
+        for (; x + n <= width; x += n) {
+            v_uint8 b, g, r, a;
+            v_load_deinterleave(row + 8 * x, b, g, r, a);
+            v_pack_store(out + x, simdgrey::ORTELIO_SIMD_SPACE::grey(even(b), even(g), even(r)));
+        }
+    }
+#endif
+    for (; x < width; ++x) {
+        const unsigned char *p = row + 2 * channels * x;
+        out[x] = static_cast<unsigned char>((p[0] * simdgrey::kBlue + p[1] * simdgrey::kGreen
+                                             + p[2] * simdgrey::kRed + (1 << (simdgrey::kBits - 1)))
+                                            >> simdgrey::kBits);
     }
 }
 
