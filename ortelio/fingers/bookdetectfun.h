@@ -185,8 +185,9 @@ public:
                                BookHorizionLineInfo *borders);
     std::vector<int> calDiffMoreOneVec(const std::vector<SPACEPoint> &curve, float *ys, int a,
                                        int b, int c);
+    // The pages part at fold (a column of curves), or around spineIndex when fold is negative.
     void screenLineToInter(const Curves2f &curves, const SpaceCurves &spaceCurves,
-                           CurveLinePostion *record, int spineIndex);
+                           CurveLinePostion *record, int spineIndex, float fold = -1.0f);
     void screenLineToInter_PerPage(const Curves2f &curves, const SpaceCurves &spaceCurves,
                                    SpaceCurves *out, std::vector<float> *depths, int, int first,
                                    int end);

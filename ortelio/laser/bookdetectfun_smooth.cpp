@@ -123,6 +123,65 @@ std::vector<int> BookDetectFun::calDiffMoreOneVec(const std::vector<SPACEPoint> 
     return jumps;
 }
 
+namespace {
+
+// Where the pages meet on the laser curves: the fold is the deepest line of the spread, where
+// each curve's row turns. Per curve, the vertex of a parabola fitted to its rows over 16
+// points on each side, recentred on it three times within 20 points of the spine index; the
+// median over the curves. The spine index itself is a bend read with long arms, and may lie
+// some columns beside the fold. -1 when no curve has a turn there.
+float foldColumn(const BookDetectFun::SpaceCurves &raw, int s)
+{
+    constexpr int kArm = 16;
+    constexpr int kReach = 20;
+    std::vector<float> folds;
+    for (const std::vector<SPACEPoint> &c : raw) {
+        const int n = static_cast<int>(c.size());
+        if (s - kReach - kArm < 0 || s + kReach + kArm >= n)
+            continue;
+        int centre = s;
+        double vertex = -1.0;
+        for (int pass = 0; pass < 3; ++pass) {
+            // Least squares in t = x - x(centre): rows = a t^2 + b t + c.
+            const double x0 = c[static_cast<size_t>(centre)].x;
+            cv::Matx33d A = cv::Matx33d::zeros();
+            cv::Vec3d r(0.0, 0.0, 0.0);
+            for (int j = centre - kArm; j <= centre + kArm; ++j) {
+                const double t = c[static_cast<size_t>(j)].x - x0;
+                const cv::Vec3d v(t * t, t, 1.0);
+                A += v * v.t();
+                r += v * static_cast<double>(c[static_cast<size_t>(j)].y);
+            }
+            cv::Vec3d q;
+            if (!cv::solve(A, r, q, cv::DECOMP_CHOLESKY) || std::fabs(q[0]) < 1e-6) {
+                vertex = -1.0;
+                break;
+            }
+            vertex = x0 - q[1] / (2.0 * q[0]);
+            // The point nearest the vertex, kept within reach of the spine index.
+            int next = centre;
+            for (int j = s - kReach; j <= s + kReach; ++j)
+                if (std::fabs(c[static_cast<size_t>(j)].x - vertex)
+                    < std::fabs(c[static_cast<size_t>(next)].x - vertex))
+                    next = j;
+            if (std::fabs(c[static_cast<size_t>(next)].x - vertex) > 2.0) {
+                vertex = -1.0;
+                break;
+            }
+            centre = next;
+        }
+        if (vertex >= 0.0)
+            folds.push_back(static_cast<float>(vertex));
+    }
+    if (folds.empty())
+        return -1.0f;
+    std::nth_element(folds.begin(), folds.begin() + static_cast<long>(folds.size() / 2),
+                     folds.end());
+    return folds[folds.size() / 2];
+}
+
+} // namespace
+
 void BookDetectFun::redLineCB_Smooth(cv::Mat, SpaceCurves *imageCurves, SpaceCurves *,
                                      cv::Point2f imageSpine, cv::Point2f spaceSpine, int s,
                                      BookHorizionLineInfo *borders, CenterLineInfo spine,
@@ -137,14 +196,14 @@ void BookDetectFun::redLineCB_Smooth(cv::Mat, SpaceCurves *imageCurves, SpaceCur
     // Without the bottom line the lowest curve is the second line from the bottom.
     SpaceCurves space = imageCoorToSpaceF(back, borders[3].valid ? 0 : 1);
     spaceCurveRotate(&space, spaceSpine, s, spine);
-    screenLineToInter(flat, space, record, s);
+    screenLineToInter(flat, space, record, s, foldColumn(*imageCurves, s));
     record->leftSpaceLines = imageCoorToSpaceByHeight(record->leftScreenLines, record->leftDepths);
     record->rightSpaceLines
         = imageCoorToSpaceByHeight(record->rightScreenLines, record->rightDepths);
 }
 
 void BookDetectFun::screenLineToInter(const Curves2f &curves, const SpaceCurves &spaceCurves,
-                                      CurveLinePostion *record, int s)
+                                      CurveLinePostion *record, int s, float fold)
 {
     if (curves.empty() || s < 5 || s + 4 >= static_cast<int>(curves[0].size()))
         return;
@@ -173,6 +232,12 @@ void BookDetectFun::screenLineToInter(const Curves2f &curves, const SpaceCurves 
                     rx = static_cast<int>(c[j].x);
                 break;
             }
+    }
+    // Both pages to the fold where it is found: each keeps its paper up to where the other's
+    // begins, and none of the other's.
+    if (fold >= 0.0f) {
+        lx = static_cast<int>(std::lround(fold));
+        rx = lx;
     }
     screenLineToInter_PerPage(curves, spaceCurves, &record->leftScreenLines, &record->leftDepths, 0,
                               ps, lx);

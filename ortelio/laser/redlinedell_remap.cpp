@@ -403,17 +403,18 @@ int RedLineDell::bookSpread(cv::Mat photo, CurveLinePostion record, CenterLineIn
     cv::Mat trimmed = canvas(trimRows, trimCols);
     cv::Mat trimmedGrey = grey(trimRows, trimCols);
 
-    const int sc = static_cast<int>(splitX - 10.0f);
-    if (sc - 10 <= 0 || sc + 10 >= trimmed.cols)
+    // The pages part at the fold: the left page's cells end at its last column on the canvas
+    // (2 columns trimmed off), where the right page's begin.
+    const int fold = static_cast<int>(splitX) + 1 - 2;
+    if (fold <= 20 || fold + 20 >= trimmed.cols)
         return -2;
-    // The pages part at the spine (the left page's last column on the canvas, 2 columns
-    // trimmed off): without a gutter beside it, text would be cut there.
-    if (textCrossesSplit(trimmedGrey, static_cast<int>(splitX) - 2, 30))
+    // Without a gutter beside the fold, text would be cut there.
+    if (textCrossesSplit(trimmedGrey, fold - 1, 30))
         return -2;
-    cv::Mat left = trimmed(cv::Range::all(), cv::Range(0, sc - 10));
-    cv::Mat right = trimmed(cv::Range::all(), cv::Range(sc + 10, trimmed.cols));
-    cv::Mat leftGrey = trimmedGrey(cv::Range::all(), cv::Range(0, sc)).clone();
-    cv::Mat rightGrey = trimmedGrey(cv::Range::all(), cv::Range(sc, trimmedGrey.cols)).clone();
+    cv::Mat left = trimmed(cv::Range::all(), cv::Range(0, fold));
+    cv::Mat right = trimmed(cv::Range::all(), cv::Range(fold, trimmed.cols));
+    cv::Mat leftGrey = trimmedGrey(cv::Range::all(), cv::Range(0, fold)).clone();
+    cv::Mat rightGrey = trimmedGrey(cv::Range::all(), cv::Range(fold, trimmedGrey.cols)).clone();
 
     straightenBevel(left, bevelSlopes[0], true);
     straightenBevel(right, bevelSlopes[1], false);
@@ -429,13 +430,12 @@ int RedLineDell::bookSpread(cv::Mat photo, CurveLinePostion record, CenterLineIn
     left = left(cropL, cv::Range::all());
     right = right(cropR, cv::Range::all());
 
-    const cv::Size common(std::max(left.cols, right.cols), std::max(left.rows, right.rows));
-    cv::Mat leftPage, rightPage;
-    cv::resize(left, leftPage, common, 0, 0, cv::INTER_CUBIC);
-    cv::resize(right, rightPage, common, 0, 0, cv::INTER_CUBIC);
+    // Each page keeps its own size: brought to one size, the narrower would be stretched.
+    cv::Mat leftPage = left.clone(), rightPage = right.clone();
     // The clean-up trims 10 pixels per side and the blank test reads rows 100 .. R - 101.
-    if (common.width <= 20 || common.height <= 20)
-        return -2;
+    for (const cv::Mat *page : { &leftPage, &rightPage })
+        if (page->cols <= 20 || page->rows <= 20)
+            return -2;
     // A spine found a little off upright turns both pages alike: turned back by their print.
     const double turn = commonTurn(leftPage, rightPage);
     if (turn != 0.0) {
@@ -464,7 +464,23 @@ int RedLineDell::bookSpread(cv::Mat photo, CurveLinePostion record, CenterLineIn
         outLeft = leftPage;
         outRight = rightPage;
     } else {
-        outWhole = conbineLRImage(leftPage, rightPage);
+        // Side by side as two halves of one size, neither stretched: the taller page cut
+        // about its middle rows, the wider at its outer side (the fold stays the middle), when
+        // that is a margin's few rows or columns (3 % at most); pages further apart keep
+        // their own sizes.
+        const auto shared = [](int a, int b) {
+            const int less = std::min(a, b);
+            return (std::max(a, b) - less) * 100 <= 3 * less ? less : -1;
+        };
+        const int rows = shared(leftPage.rows, rightPage.rows);
+        const int cols = shared(leftPage.cols, rightPage.cols);
+        const auto common = [rows, cols](const cv::Mat &page, bool leftSide) {
+            const int r = rows > 0 ? rows : page.rows, c = cols > 0 ? cols : page.cols;
+            const int from = (page.rows - r) / 2;
+            const int outer = leftSide ? page.cols - c : 0;
+            return page(cv::Range(from, from + r), cv::Range(outer, outer + c));
+        };
+        outWhole = conbineLRImage(common(leftPage, true), common(rightPage, false));
     }
     return 0;
 }

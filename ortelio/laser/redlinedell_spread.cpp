@@ -91,7 +91,9 @@ bool RedLineDell::calSpaceCurveSpread_Page(CurveLinePostion *record, bool leftPa
     const SpaceCurves &space = leftPage ? record->leftSpaceLines : record->rightSpaceLines;
     if (space.empty())
         return false;
-    const double fx = bookDetect.fx, fy = bookDetect.fy, cx = bookDetect.cx, cy = bookDetect.cy;
+    // One scale across and along (the calibration's fy), so that the page keeps its shape:
+    // fx and fy differ by up to a fifth between the machine types.
+    const double f = bookDetect.fy, cx = bookDetect.cx, cy = bookDetect.cy;
     const double z0 = bookDetect.refDepth;
     const double scale = bookDetect.coordScale;
     const size_t n = space[0].size();
@@ -107,11 +109,11 @@ bool RedLineDell::calSpaceCurveSpread_Page(CurveLinePostion *record, bool leftPa
             len[j] = std::sqrt(dx * dx + dz * dz);
         }
         std::vector<SPACEPoint> u(count);
-        u[0].x = static_cast<float>(fx * c[0].x / z0 + cx);
-        u[0].y = static_cast<float>(fy * c[0].y / z0 + cy);
+        u[0].x = static_cast<float>(f * c[0].x / z0 + cx);
+        u[0].y = static_cast<float>(f * c[0].y / z0 + cy);
         for (size_t k = 1; k < count; ++k) {
-            u[k].x = u[k - 1].x + static_cast<float>(len[k - 1] * fx / z0);
-            u[k].y = static_cast<float>(fy * c[k].y / z0 + cy);
+            u[k].x = u[k - 1].x + static_cast<float>(len[k - 1] * f / z0);
+            u[k].y = static_cast<float>(f * c[k].y / z0 + cy);
         }
         for (SPACEPoint &p : u) {
             p.z = static_cast<float>(z0);

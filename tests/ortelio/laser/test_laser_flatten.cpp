@@ -649,13 +649,16 @@ TEST_P(LaserExportTest, FlatPagesWithStraightTextAndGrid)
             EXPECT_FALSE(hasPureRed(*p));
             cv::imwrite(stem + "_" + name + ".png", *p);
         }
-    // The combined picture is the two pages of one size side by side.
+    // Each page keeps its own size (neither stretched to the other's); of one book, the two
+    // differ by little. The combined picture is two halves of one size side by side.
     if (c.splitPages == 0) {
         ASSERT_EQ(whole.cols % 2, 0);
         left = whole.colRange(0, whole.cols / 2);
         right = whole.colRange(whole.cols / 2, whole.cols);
+    } else {
+        EXPECT_NEAR(left.rows, right.rows, 0.02 * left.rows);
+        EXPECT_NEAR(left.cols, right.cols, 0.03 * left.cols);
     }
-    ASSERT_EQ(left.size(), right.size());
     for (const cv::Mat &page : { left, right }) {
         const bool isLeft = page.data == left.data;
         SCOPED_TRACE(isLeft ? "left page" : "right page");

@@ -658,7 +658,8 @@ TEST(Unrolling, SinglePointAndVerticalStep)
     record.rightSpaceLines = { { { 12.0f, -7.0f, 330.0f } } };
     ASSERT_TRUE(path.calSpaceCurveSpread_Page(&record, false));
     const SPACEPoint p = record.rightSpreadLines[0][0];
-    EXPECT_FLOAT_EQ(p.x, static_cast<float>(cal.fx * 12.0 / cal.refDepth + cal.cx));
+    // One scale across and along (fy; machine type 0's fx is 2.6 % smaller).
+    EXPECT_FLOAT_EQ(p.x, static_cast<float>(cal.fy * 12.0 / cal.refDepth + cal.cx));
     EXPECT_FLOAT_EQ(p.y, static_cast<float>(cal.fy * -7.0 / cal.refDepth + cal.cy));
     EXPECT_EQ(p.z, static_cast<float>(cal.refDepth));
     // Points that differ only in Y share their column.

@@ -103,6 +103,12 @@ TEST_P(SceneMappingTest, GeometryFollowsTheScene)
     EXPECT_LE(std::abs(m.spine.centerIndex[0] - static_cast<int>(nearest)), 5);
 
     const CurveLinePostion &r = m.record;
+    // The pages part at the fold: the left page's columns end where the right page's begin,
+    // at the scene's spine (the spine index's bend may lie some columns beside it).
+    ASSERT_GT(r.leftScreenLines.size(), 1u);
+    ASSERT_GT(r.rightScreenLines.size(), 1u);
+    EXPECT_NEAR(r.leftScreenLines[1].back().x + 1.0f, s.spineX, 1.5f);
+    EXPECT_NEAR(r.rightScreenLines[1].front().x, s.spineX, 1.5f);
     for (bool left : { true, false }) {
         SCOPED_TRACE(left ? "left page" : "right page");
         const auto &screen = left ? r.leftScreenLines : r.rightScreenLines;
@@ -122,10 +128,11 @@ TEST_P(SceneMappingTest, GeometryFollowsTheScene)
             ASSERT_EQ(u.size(), depths.size());
             for (const SPACEPoint &p : u)
                 ASSERT_NEAR(p.y, u.front().y, 1.0) << "curve " << c;
-            // Column spacing: the page's arc length at the reference depth, piece by piece.
+            // Column spacing: the page's arc length at the reference depth, piece by piece, at
+            // the rows' scale (fy), so that the page keeps its shape.
             for (size_t j = 0; j + 200 < u.size(); j += 200) {
                 const double truth = arcBetween(s, cal, screen[c][j].x, screen[c][j + 200].x)
-                    * cal.fx / cal.refDepth * cal.coordScale;
+                    * cal.fy / cal.refDepth * cal.coordScale;
                 EXPECT_NEAR(u[j + 200].x - u[j].x, truth, 0.03 * truth)
                     << "curve " << c << " point " << j;
             }
