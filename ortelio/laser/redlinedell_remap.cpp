@@ -464,21 +464,17 @@ int RedLineDell::bookSpread(cv::Mat photo, CurveLinePostion record, CenterLineIn
         outLeft = leftPage;
         outRight = rightPage;
     } else {
-        // Side by side as two halves of one size, neither stretched: the taller page cut
-        // about its middle rows, the wider at its outer side (the fold stays the middle), when
-        // that is a margin's few rows or columns (3 % at most); pages further apart keep
-        // their own sizes.
-        const auto shared = [](int a, int b) {
-            const int less = std::min(a, b);
-            return (std::max(a, b) - less) * 100 <= 3 * less ? less : -1;
-        };
-        const int rows = shared(leftPage.rows, rightPage.rows);
-        const int cols = shared(leftPage.cols, rightPage.cols);
+        // Side by side as two halves of one size, neither stretched nor cut: the shorter page
+        // given rows of its own edge above and below, the narrower columns of its own edge at
+        // its outer side (the fold stays the middle).
+        const int rows = std::max(leftPage.rows, rightPage.rows);
+        const int cols = std::max(leftPage.cols, rightPage.cols);
         const auto common = [rows, cols](const cv::Mat &page, bool leftSide) {
-            const int r = rows > 0 ? rows : page.rows, c = cols > 0 ? cols : page.cols;
-            const int from = (page.rows - r) / 2;
-            const int outer = leftSide ? page.cols - c : 0;
-            return page(cv::Range(from, from + r), cv::Range(outer, outer + c));
+            const int top = (rows - page.rows) / 2, outer = cols - page.cols;
+            cv::Mat out;
+            cv::copyMakeBorder(page, out, top, rows - page.rows - top, leftSide ? outer : 0,
+                               leftSide ? 0 : outer, cv::BORDER_REPLICATE);
+            return out;
         };
         outWhole = conbineLRImage(common(leftPage, true), common(rightPage, false));
     }
