@@ -459,12 +459,12 @@ UnderBand mendUnderBand(cv::Mat photo, const cv::Mat &region, double workScale, 
     if (c.band < 0)
         return out;
     const int rows = photo.rows;
+    // From the row the band is seen on out to the picture's edge, across the book.
+    const cv::Rect painted = foot ? cv::Rect(c.from, c.seen, c.to - c.from, rows - c.seen)
+                                  : cv::Rect(c.from, 0, c.to - c.from, c.seen + 1);
     if (!c.any()) {
-        const int yEnd = foot ? rows : -1;
-        for (int y = c.seen; y != yEnd; y += c.dir)
-            photo.row(y).colRange(c.from, c.to).setTo(cv::Scalar::all(kBaseGrey));
-        out.painted = foot ? cv::Rect(c.from, c.seen, c.to - c.from, rows - c.seen)
-                           : cv::Rect(c.from, 0, c.to - c.from, c.seen + 1);
+        photo(painted).setTo(cv::Scalar::all(kBaseGrey));
+        out.painted = painted;
         return out;
     }
     const cv::Rect box = cv::boundingRect(region);
@@ -762,8 +762,7 @@ UnderBand mendUnderBand(cv::Mat photo, const cv::Mat &region, double workScale, 
                 p[k] = static_cast<uchar>(std::lround(share * colour[k] + (1.0 - share) * base[k]));
         }
     }
-    out.painted = foot ? cv::Rect(c.from, c.seen, c.to - c.from, rows - c.seen)
-                       : cv::Rect(c.from, 0, c.to - c.from, c.seen + 1);
+    out.painted = painted;
     return out;
 }
 

@@ -594,16 +594,17 @@ constexpr float kMeasured = 0.25f;
 // The stretch (pixels) before a corner over half of which a wandering edge must reach it.
 constexpr float kAtCorner = 7.0f;
 
-// Where line l's segments run on past the corners of its side from c0 to c1, as sideCover
-// looks: bit 0 past c0, bit 1 past c1.
+// Where line l's segments run on past the corners of its side from c0 to c1: more than a
+// quarter of the stretch just beyond a corner covered. Bit 0 past c0, bit 1 past c1.
 int runsPast(const Line &l, cv::Point2f c0, cv::Point2f c1)
 {
     const float t0 = (c0 - l.p).dot(l.u), t1 = (c1 - l.p).dot(l.u);
     const float length = std::fabs(t1 - t0), way = t1 >= t0 ? 1.0f : -1.0f;
     const float margin = 0.04f * length + 4.0f, reach = 0.25f * length;
     auto past = [&](float t, float out) {
-        const float a = t + out * margin, b = t + out * (margin + reach);
-        return coveredApart(l.course, std::min(a, b), std::max(a, b)) > 0.25f * reach;
+        return (out < 0.0f ? coveredApart(l.course, t - margin - reach, t - margin)
+                           : coveredApart(l.course, t + margin, t + margin + reach))
+            > 0.25f * reach;
     };
     return (past(t0, -way) ? 1 : 0) | (past(t1, way) ? 2 : 0);
 }
@@ -627,10 +628,7 @@ float sideCover(const Line &l, cv::Point2f c0, cv::Point2f c1, bool *measured = 
     if (!(length > 1.0f))
         return -1.0f;
     // Past each corner: little of the stretch just beyond it covered.
-    const float margin = 0.04f * length + 4.0f, reach = 0.25f * length;
-    if (!pastJudged
-        && (coveredApart(l.course, t0 - margin - reach, t0 - margin) > 0.25f * reach
-            || coveredApart(l.course, t1 + margin, t1 + margin + reach) > 0.25f * reach))
+    if (!pastJudged && runsPast(l, c0, c1) != 0)
         return -1.0f;
     const float end = 0.2f * length;
     auto wandering = [&](float from, float to, float need) {
