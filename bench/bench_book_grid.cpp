@@ -52,6 +52,10 @@ struct Tally
     double rawProgramAccuracy = 0.0;
     double programRecall = 0.0;
     double rawProgramRecall = 0.0;
+    // Settled (as read, both at five scales where one reading falls short): pages under their
+    // raw half in words, and in characters in order.
+    int worseSettled = 0;
+    int worseSettledInOrder = 0;
     int shaped = 0; // pages whose print's shape was measured
     int squeezed
         = 0; // of them, the print's width against its height 5 % or more off the set page's
@@ -84,6 +88,8 @@ void add(Tally &t, const bookgrid::Result &r)
         t.rawProgramAccuracy += p.rawProgram.accuracy;
         t.programRecall += p.program.recall;
         t.rawProgramRecall += p.rawProgram.recall;
+        t.worseSettled += p.settled.recall < p.rawSettled.recall;
+        t.worseSettledInOrder += p.settled.accuracy < p.rawSettled.accuracy;
         if (p.shape > 0.0) {
             ++t.shaped;
             t.squeezed += std::fabs(p.shape - 1.0) >= 0.05;
@@ -137,10 +143,12 @@ void BM_BookGrid(benchmark::State &state)
     // raw_w: the set words found in any order. shape: the text block's width over its height
     // against the set page's (and each text column's, the left one first); 0 where not
     // measured. as_read: acc, raw, words, raw_w again with page and raw half read as the
-    // program's text recognition reads them (small print enlarged).
-    std::printf("%-36s %4s %5s %8s %6s %5s %5s %4s %6s %6s %6s %6s %6s %11s %27s\n", "case", "code",
-                "pages", "rules_px", "turn", "dark", "other", "cut", "acc", "raw", "words", "raw_w",
-                "shape", "columns", "as_read: acc raw words raw_w");
+    // program's text recognition reads them (small print enlarged). settled: the same, where one
+    // reading of the page falls short of the raw half's, the means over five scales.
+    std::printf("%-36s %4s %5s %8s %6s %5s %5s %4s %6s %6s %6s %6s %6s %11s %27s %28s\n", "case",
+                "code", "pages", "rules_px", "turn", "dark", "other", "cut", "acc", "raw", "words",
+                "raw_w", "shape", "columns", "as_read: acc raw words raw_w",
+                "settled: acc raw words raw_w");
     for (size_t i = 0; i < cases.size(); ++i) {
         const bookgrid::Result &r = results[i];
         add(groups[cases[i].group], r);
@@ -156,12 +164,13 @@ void BM_BookGrid(benchmark::State &state)
                         r.laserCode == 1 ? "pages from the photo alone" : "no pages");
         for (const bookgrid::PageMeasure &p : r.pages)
             std::printf("%-36s %4d %5zu %8.1f %6.2f %5d %5d %4d %6.3f %6.3f %6.3f %6.3f %6.3f "
-                        "%5.3f %5.3f   %6.3f %6.3f %6.3f %6.3f\n",
+                        "%5.3f %5.3f   %6.3f %6.3f %6.3f %6.3f   %6.3f %6.3f %6.3f %6.3f\n",
                         cases[i].name.c_str(), r.code, r.pages.size(), p.rulesWorst, p.turnDegrees,
                         p.darkSide, p.otherPage, p.cutText, p.accuracy, p.rawAccuracy, p.recall,
                         p.rawRecall, p.shape, p.columnShape[0], p.columnShape[1],
                         p.program.accuracy, p.rawProgram.accuracy, p.program.recall,
-                        p.rawProgram.recall);
+                        p.rawProgram.recall, p.settled.accuracy, p.rawSettled.accuracy,
+                        p.settled.recall, p.rawSettled.recall);
     }
     const auto report = [&](const std::string &prefix, const Tally &t) {
         state.counters[prefix + "cases"] = t.cases;
@@ -187,6 +196,8 @@ void BM_BookGrid(benchmark::State &state)
         state.counters[prefix + "word_recall_as_read"] = t.pages ? t.programRecall / t.pages : 0.0;
         state.counters[prefix + "raw_word_recall_as_read"]
             = t.pages ? t.rawProgramRecall / t.pages : 0.0;
+        state.counters[prefix + "worse_settled"] = t.worseSettled;
+        state.counters[prefix + "worse_settled_in_order"] = t.worseSettledInOrder;
         state.counters[prefix + "squeezed"] = t.squeezed;
         state.counters[prefix + "shape"] = t.shaped ? t.shape / t.shaped : 0.0;
     };
@@ -195,22 +206,23 @@ void BM_BookGrid(benchmark::State &state)
     // worse: pages under their raw half in characters, in order; worse_w: in words found, in
     // any order; both: both ways. shape: the mean of the pages' print shape; squeezed: pages 5 % or
     // more off. As the program reads: worse (in characters or in words), then the means.
+    // Settled: worse in words, then in characters in order.
     std::printf("\n%-10s %5s %7s %6s %5s %5s %6s %7s %4s %5s %7s %4s %6s %6s %6s %6s %6s %8s "
-                "%34s\n",
+                "%34s %26s\n",
                 "class", "cases", "giving", "right", "pages", "bent", "turned", "foreign", "cut",
                 "worse", "worse_w", "both", "acc", "raw", "words", "raw_w", "shape", "squeezed",
-                "as_read: worse acc raw words raw_w");
+                "as_read: worse acc raw words raw_w", "settled: worse in_order");
     const auto line = [](const std::string &name, const Tally &t) {
         const auto mean = [&](double sum) { return t.pages ? sum / t.pages : 0.0; };
         std::printf(
             "%-10s %5d %6.0f%% %5.0f%% %5d %5d %6d %7d %4d %5d %7d %4d %6.3f %6.3f %6.3f %6.3f "
-            "%6.3f %8d   %5d %6.3f %6.3f %6.3f %6.3f\n",
+            "%6.3f %8d   %5d %6.3f %6.3f %6.3f %6.3f   %5d %8d\n",
             name.c_str(), t.cases, 100.0 * t.giving / std::max(1, t.wanting),
             100.0 * t.right / std::max(1, t.cases), t.pages, t.bent, t.turned, t.foreign, t.cut,
             t.lessReadable, t.fewerWords, t.worseBoth, mean(t.accuracy), mean(t.rawAccuracy),
             mean(t.recall), mean(t.rawRecall), t.shaped ? t.shape / t.shaped : 0.0, t.squeezed,
             t.lessReadableAsRead, mean(t.programAccuracy), mean(t.rawProgramAccuracy),
-            mean(t.programRecall), mean(t.rawProgramRecall));
+            mean(t.programRecall), mean(t.rawProgramRecall), t.worseSettled, t.worseSettledInOrder);
     };
     for (const auto &[group, t] : groups)
         line(group, t);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -185,6 +186,31 @@ inline Reading pageReading(const cv::Mat &page, const std::vector<std::string> &
     const std::string text = read(page, scale);
     const std::string truth = joined(set);
     return { accuracy(text, truth), wordRecall(text, truth) };
+}
+
+// Whether a reading falls short of another in any of its measures.
+inline bool under(const Reading &a, const Reading &b)
+{
+    return a.accuracy < b.accuracy || a.recall < b.recall;
+}
+
+// The mean reading of a picture scaled by 0.99 to 1.01. One reading moves by a point of its
+// words, and by several of its characters in order, with a rescale of under 1 % (Tesseract's
+// layout takes other lines together); the mean is what a page's print gives.
+inline Reading meanOverScales(const cv::Mat &picture, const std::vector<std::string> &set,
+                              Scale scale = Scale::AsTheProgramReads)
+{
+    constexpr double kScales[] = { 0.99, 0.995, 1.0, 1.005, 1.01 };
+    constexpr double kShare = 1.0 / std::size(kScales);
+    Reading mean;
+    for (const double k : kScales) {
+        cv::Mat scaled;
+        cv::resize(picture, scaled, cv::Size(), k, k, cv::INTER_CUBIC);
+        const Reading r = pageReading(scaled, set, scale);
+        mean.accuracy += r.accuracy * kShare;
+        mean.recall += r.recall * kShare;
+    }
+    return mean;
 }
 
 // The unflattened half of a realtext spread's photo (side 0 the left page, 1 the right one),

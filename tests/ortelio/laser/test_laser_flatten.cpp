@@ -618,8 +618,7 @@ TEST_P(LaserExportTest, FlatPagesWithStraightTextAndGrid)
     const int code = bookSpreadWithLaser(s.photo, s.plain, s.laser, whole, left, right,
                                          c.splitPages, pageInfo, c.cutMode, 0, 0);
     // The laser lines' pages, or the photo alone's where those are straighter or keep no print
-    // at a side (the line numbers beside the gutter can fall in a laser page's spine-side
-    // strip). The flattening is judged on the laser lines' own pages.
+    // at a side. The flattening is judged on the laser lines' own pages.
     ASSERT_TRUE(code == 0 || code == 1) << code;
     EXPECT_EQ(pageInfo[0], -7); // blankCheck 0 leaves it alone
     for (const auto &[a, b] :

@@ -37,22 +37,6 @@ class LaserReading : public ::testing::TestWithParam<ReadingCase>
 {
 };
 
-// The mean reading, as the program reads, of the picture scaled by 0.99 to 1.01.
-textjudge::Reading meanOverScales(const cv::Mat &picture, const std::vector<std::string> &set)
-{
-    textjudge::Reading mean;
-    constexpr double kScales[] = { 0.99, 0.995, 1.0, 1.005, 1.01 };
-    for (double k : kScales) {
-        cv::Mat scaled;
-        cv::resize(picture, scaled, cv::Size(), k, k, cv::INTER_CUBIC);
-        const textjudge::Reading r
-            = textjudge::pageReading(scaled, set, textjudge::Scale::AsTheProgramReads);
-        mean.accuracy += r.accuracy / std::size(kScales);
-        mean.recall += r.recall / std::size(kScales);
-    }
-    return mean;
-}
-
 TEST_P(LaserReading, PagesAtThePhotosResolutionReadAsWellAsTheRawHalf)
 {
     const ReadingCase &rc = GetParam();
@@ -91,11 +75,11 @@ TEST_P(LaserReading, PagesAtThePhotosResolutionReadAsWellAsTheRawHalf)
             textjudge::Reading got = textjudge::pageReading(page, set, asRead);
             textjudge::Reading before = textjudge::pageReading(raw, set, asRead);
             // One reading of a picture moves by about a point of its words with a rescale of
-            // under 1 % (and with what Tesseract read before it): where the page reads under
-            // the raw half, both are judged by their mean over five scales, 0.99 to 1.01.
-            if (got.accuracy < before.accuracy || got.recall < before.recall) {
-                got = meanOverScales(page, set);
-                before = meanOverScales(raw, set);
+            // under 1 %: where the page reads under the raw half, both are judged by their
+            // mean over five scales, 0.99 to 1.01.
+            if (textjudge::under(got, before)) {
+                got = textjudge::meanOverScales(page, set);
+                before = textjudge::meanOverScales(raw, set);
             }
             EXPECT_GE(got.accuracy, before.accuracy) << "read as the program reads";
             EXPECT_GE(got.recall, before.recall) << "words, read as the program reads";
