@@ -215,14 +215,16 @@ inline Reading meanOverScales(const cv::Mat &picture, const std::vector<std::str
 
 // The unflattened half of a realtext spread's photo (side 0 the left page, 1 the right one),
 // turned upright about the book's centre and cut at the truth's page columns and its page's
-// highest and lowest rows; for a single sheet (side 1) the sheet's upright box.
+// highest and lowest rows; for a single sheet (side 1) the sheet's upright box. Turned
+// bicubic: bilinear softens print a few pixels high (shifted by half a pixel both ways, a flat
+// page's halves lost 4 and 14 % of their words as the program reads them).
 inline cv::Mat rawHalf(const realtext::Scene &scene, const realtext::Options &o, int side)
 {
     const cv::Point2d centre(o.photo.width / 2.0 + o.shift.x, o.photo.height / 2.0 + o.shift.y);
     cv::Mat upright;
     const cv::Mat turn = cv::getRotationMatrix2D(
         cv::Point2f(static_cast<float>(centre.x), static_cast<float>(centre.y)), -o.rotation, 1.0);
-    cv::warpAffine(scene.photo, upright, turn, scene.photo.size(), cv::INTER_LINEAR,
+    cv::warpAffine(scene.photo, upright, turn, scene.photo.size(), cv::INTER_CUBIC,
                    cv::BORDER_REPLICATE);
     cv::Rect2d box;
     if (o.singlePage) {
