@@ -52,8 +52,9 @@ struct Tally
     double rawProgramAccuracy = 0.0;
     double programRecall = 0.0;
     double rawProgramRecall = 0.0;
-    // Settled (as read, both at five scales where one reading falls short): pages under their
-    // raw half in words, and in characters in order.
+    // Settled (as read, both at five scales where one reading falls short): pages whose mean
+    // lies under their raw half's by more than the readings scatter, in words, and in
+    // characters in order.
     int worseSettled = 0;
     int worseSettledInOrder = 0;
     int shaped = 0; // pages whose print's shape was measured
@@ -88,8 +89,8 @@ void add(Tally &t, const bookgrid::Result &r)
         t.rawProgramAccuracy += p.rawProgram.accuracy;
         t.programRecall += p.program.recall;
         t.rawProgramRecall += p.rawProgram.recall;
-        t.worseSettled += p.settled.recall < p.rawSettled.recall;
-        t.worseSettledInOrder += p.settled.accuracy < p.rawSettled.accuracy;
+        t.worseSettled += p.settled.under(&textjudge::Reading::recall);
+        t.worseSettledInOrder += p.settled.under(&textjudge::Reading::accuracy);
         if (p.shape > 0.0) {
             ++t.shaped;
             t.squeezed += std::fabs(p.shape - 1.0) >= 0.05;
@@ -145,6 +146,8 @@ void BM_BookGrid(benchmark::State &state)
     // measured. as_read: acc, raw, words, raw_w again with page and raw half read as the
     // program's text recognition reads them (small print enlarged). settled: the same, where one
     // reading of the page falls short of the raw half's, the means over five scales.
+    // Settled worse: the page's mean under the raw half's by more than the two means'
+    // standard errors combined.
     std::printf("%-36s %4s %5s %8s %6s %5s %5s %4s %6s %6s %6s %6s %6s %11s %27s %28s\n", "case",
                 "code", "pages", "rules_px", "turn", "dark", "other", "cut", "acc", "raw", "words",
                 "raw_w", "shape", "columns", "as_read: acc raw words raw_w",
@@ -169,8 +172,9 @@ void BM_BookGrid(benchmark::State &state)
                         p.darkSide, p.otherPage, p.cutText, p.accuracy, p.rawAccuracy, p.recall,
                         p.rawRecall, p.shape, p.columnShape[0], p.columnShape[1],
                         p.program.accuracy, p.rawProgram.accuracy, p.program.recall,
-                        p.rawProgram.recall, p.settled.accuracy, p.rawSettled.accuracy,
-                        p.settled.recall, p.rawSettled.recall);
+                        p.rawProgram.recall, p.settled.page.mean.accuracy,
+                        p.settled.raw.mean.accuracy, p.settled.page.mean.recall,
+                        p.settled.raw.mean.recall);
     }
     const auto report = [&](const std::string &prefix, const Tally &t) {
         state.counters[prefix + "cases"] = t.cases;

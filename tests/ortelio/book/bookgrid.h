@@ -77,9 +77,8 @@ struct PageMeasure
     textjudge::Reading program;
     textjudge::Reading rawProgram;
     // As the program reads, settled: where the page's one reading falls short of the raw
-    // half's in any measure, both read at five scales and taken by their means.
-    textjudge::Reading settled;
-    textjudge::Reading rawSettled;
+    // half's, both read at five scales.
+    textjudge::Settled settled;
     double printScale = 0.0; // the print's width over the raw half's, 0 where not measured
     double printHeightScale = 0.0; // and its height over the raw half's
     // The text block's width over its height against the set page's (glyphs squeezed across
@@ -389,12 +388,7 @@ inline PageMeasure measurePage(const cv::Mat &page, int innerSide,
         if (read >= kReadingAlsoAsTheProgram) {
             m.program = textjudge::pageReading(page, set, textjudge::Scale::AsTheProgramReads);
             m.rawProgram = textjudge::pageReading(raw, set, textjudge::Scale::AsTheProgramReads);
-            m.settled = m.program;
-            m.rawSettled = m.rawProgram;
-            if (textjudge::under(m.program, m.rawProgram)) {
-                m.settled = textjudge::meanOverScales(page, set);
-                m.rawSettled = textjudge::meanOverScales(raw, set);
-            }
+            m.settled = textjudge::settle(page, raw, set, m.program, m.rawProgram);
         }
     }
     return m;

@@ -170,6 +170,32 @@ TEST(TextJudge, ReadsSmallPrintAsTheProgramDoes)
               0.05);
 }
 
+// The settled judge tells a page resampled bilinear a quarter pixel off (0.77 of its words
+// against 0.93) from its raw half, and takes the raw half's own pixels, moved, for as readable.
+TEST(TextJudge, SettledReadingTellsSoftenedPrint)
+{
+    std::vector<std::string> set;
+    const cv::Mat drawn
+        = realtext::page(cv::Size(1000, 1400), false, 23, realtext::Content::Text, &set);
+    cv::Mat raw;
+    cv::resize(drawn, raw, cv::Size(), 0.55, 0.55, cv::INTER_AREA);
+    cv::Mat soft, moved;
+    const cv::Matx23d quarterPixel(1, 0, 0.25, 0, 1, 0.25);
+    cv::warpAffine(raw, soft, quarterPixel, raw.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    cv::copyMakeBorder(raw, moved, 3, 0, 5, 0, cv::BORDER_REPLICATE);
+    const textjudge::ScaledReading plain = textjudge::readOverScales(raw, set);
+    const textjudge::ScaledReading softened = textjudge::readOverScales(soft, set);
+    const textjudge::ScaledReading same = textjudge::readOverScales(moved, set);
+    EXPECT_TRUE(textjudge::readsUnder(softened, plain, &textjudge::Reading::recall))
+        << softened.mean.recall << " against " << plain.mean.recall;
+    EXPECT_TRUE(textjudge::readsUnder(softened, plain, &textjudge::Reading::accuracy))
+        << softened.mean.accuracy << " against " << plain.mean.accuracy;
+    EXPECT_FALSE(textjudge::readsUnder(same, plain, &textjudge::Reading::recall))
+        << same.mean.recall << " against " << plain.mean.recall;
+    EXPECT_FALSE(textjudge::readsUnder(same, plain, &textjudge::Reading::accuracy))
+        << same.mean.accuracy << " against " << plain.mean.accuracy;
+}
+
 // The page enhancement alone on pages of small print with grey boxes, as a camera gives them
 // (noise, JPEG): Tesseract reads each enhanced page at least as well as the page as it came.
 // A curve that thickens strokes, or lifts the boxes' noise into speckle, fails it.
@@ -552,7 +578,9 @@ INSTANTIATE_TEST_SUITE_P(
 // them (print under 24 px capitals enlarged bicubic first): at least as well as the sheet in
 // the photo, by characters in order and by words. Cut from the turned cut and turned again at
 // the photo's size, the covers lost 0.01 to 0.02 of their characters to the photo's (lines
-// of the column beside the picture read out of order), the sheets a character or two.
+// of the column beside the picture read out of order), the sheets a character or two. Where
+// one reading falls short, both are read over five scales, and the sheet's mean must not lie
+// under the photo's by more than the readings scatter.
 class BookGridSheetAsRead : public ::testing::TestWithParam<const char *>
 {
 };
@@ -567,10 +595,13 @@ TEST_P(BookGridSheetAsRead, ReadsAsWellAsTheSheetInThePhoto)
     EXPECT_LE(page.rulesWorst, 3.0);
     EXPECT_FALSE(page.cutText);
     EXPECT_FALSE(page.darkSide);
-    EXPECT_GE(page.program.accuracy, page.rawProgram.accuracy)
-        << "the sheet in the photo reads better";
-    EXPECT_GE(page.program.recall, page.rawProgram.recall)
-        << "more of the set words are found on the sheet in the photo";
+    const textjudge::Settled &s = page.settled;
+    EXPECT_FALSE(s.under(&textjudge::Reading::accuracy))
+        << "the sheet in the photo reads better: " << s.page.mean.accuracy << " against "
+        << s.raw.mean.accuracy;
+    EXPECT_FALSE(s.under(&textjudge::Reading::recall))
+        << "more of the set words are found on the sheet in the photo: " << s.page.mean.recall
+        << " against " << s.raw.mean.recall;
 }
 
 INSTANTIATE_TEST_SUITE_P(RealText, BookGridSheetAsRead,

@@ -188,29 +188,62 @@ inline Reading pageReading(const cv::Mat &page, const std::vector<std::string> &
     return { accuracy(text, truth), wordRecall(text, truth) };
 }
 
-// Whether a reading falls short of another in any of its measures.
-inline bool under(const Reading &a, const Reading &b)
+// A picture's readings at 0.99 to 1.01 of its size: their means and the standard errors of
+// the means. One reading moves by a word or so, and by several points of its characters in
+// order, with a rescale of under 1 % (Tesseract's layout takes other lines together).
+struct ScaledReading
 {
-    return a.accuracy < b.accuracy || a.recall < b.recall;
-}
+    Reading mean;
+    Reading error;
+};
 
-// The mean reading of a picture scaled by 0.99 to 1.01. One reading moves by a point of its
-// words, and by several of its characters in order, with a rescale of under 1 % (Tesseract's
-// layout takes other lines together); the mean is what a page's print gives.
-inline Reading meanOverScales(const cv::Mat &picture, const std::vector<std::string> &set,
-                              Scale scale = Scale::AsTheProgramReads)
+inline ScaledReading readOverScales(const cv::Mat &picture, const std::vector<std::string> &set,
+                                    Scale scale = Scale::AsTheProgramReads)
 {
     constexpr double kScales[] = { 0.99, 0.995, 1.0, 1.005, 1.01 };
-    constexpr double kShare = 1.0 / std::size(kScales);
-    Reading mean;
+    constexpr double kCount = static_cast<double>(std::size(kScales));
+    std::vector<Reading> readings;
+    ScaledReading out;
     for (const double k : kScales) {
         cv::Mat scaled;
         cv::resize(picture, scaled, cv::Size(), k, k, cv::INTER_CUBIC);
-        const Reading r = pageReading(scaled, set, scale);
-        mean.accuracy += r.accuracy * kShare;
-        mean.recall += r.recall * kShare;
+        readings.push_back(pageReading(scaled, set, scale));
+        out.mean.accuracy += readings.back().accuracy / kCount;
+        out.mean.recall += readings.back().recall / kCount;
     }
-    return mean;
+    for (const Reading &r : readings) {
+        out.error.accuracy += std::pow(r.accuracy - out.mean.accuracy, 2.0);
+        out.error.recall += std::pow(r.recall - out.mean.recall, 2.0);
+    }
+    out.error.accuracy = std::sqrt(out.error.accuracy / (kCount - 1.0) / kCount);
+    out.error.recall = std::sqrt(out.error.recall / (kCount - 1.0) / kCount);
+    return out;
+}
+
+// Whether a page reads under its raw half beyond what the readings scatter: its mean under the
+// raw half's by more than the two means' standard errors combined, in the given measure.
+inline bool readsUnder(const ScaledReading &page, const ScaledReading &raw,
+                       double Reading::*measure)
+{
+    return page.mean.*measure
+        < raw.mean.*measure - std::hypot(page.error.*measure, raw.error.*measure);
+}
+
+// Page and raw half as the program reads them, from one reading each; where the page's falls
+// short of the raw half's in either measure, both read over five scales.
+struct Settled
+{
+    ScaledReading page;
+    ScaledReading raw;
+    bool under(double Reading::*measure) const { return readsUnder(page, raw, measure); }
+};
+
+inline Settled settle(const cv::Mat &page, const cv::Mat &raw, const std::vector<std::string> &set,
+                      const Reading &pageOnce, const Reading &rawOnce)
+{
+    if (!(pageOnce.accuracy < rawOnce.accuracy || pageOnce.recall < rawOnce.recall))
+        return { { pageOnce, {} }, { rawOnce, {} } };
+    return { readOverScales(page, set), readOverScales(raw, set) };
 }
 
 // The unflattened half of a realtext spread's photo (side 0 the left page, 1 the right one),

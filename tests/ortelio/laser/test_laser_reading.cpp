@@ -72,17 +72,19 @@ TEST_P(LaserReading, PagesAtThePhotosResolutionReadAsWellAsTheRawHalf)
             // And as the program's text recognition reads both, small print enlarged to the
             // same height first: the characters in order and the words found.
             const auto asRead = textjudge::Scale::AsTheProgramReads;
-            textjudge::Reading got = textjudge::pageReading(page, set, asRead);
-            textjudge::Reading before = textjudge::pageReading(raw, set, asRead);
             // One reading of a picture moves by about a point of its words with a rescale of
-            // under 1 %: where the page reads under the raw half, both are judged by their
-            // mean over five scales, 0.99 to 1.01.
-            if (textjudge::under(got, before)) {
-                got = textjudge::meanOverScales(page, set);
-                before = textjudge::meanOverScales(raw, set);
-            }
-            EXPECT_GE(got.accuracy, before.accuracy) << "read as the program reads";
-            EXPECT_GE(got.recall, before.recall) << "words, read as the program reads";
+            // under 1 %: where the page reads under the raw half, both are read over five
+            // scales, 0.99 to 1.01, and the page's mean must not lie under the raw half's by
+            // more than the readings scatter.
+            const textjudge::Settled s
+                = textjudge::settle(page, raw, set, textjudge::pageReading(page, set, asRead),
+                                    textjudge::pageReading(raw, set, asRead));
+            EXPECT_FALSE(s.under(&textjudge::Reading::accuracy))
+                << "read as the program reads: " << s.page.mean.accuracy << " against "
+                << s.raw.mean.accuracy;
+            EXPECT_FALSE(s.under(&textjudge::Reading::recall))
+                << "words, read as the program reads: " << s.page.mean.recall << " against "
+                << s.raw.mean.recall;
         }
     }
 }
