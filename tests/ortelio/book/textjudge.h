@@ -250,7 +250,7 @@ inline Settled settle(const cv::Mat &page, const cv::Mat &raw, const std::vector
 // turned upright about the book's centre and cut at the truth's page columns and its page's
 // highest and lowest rows; for a single sheet (side 1) the sheet's upright box. Turned
 // bicubic: bilinear softens print a few pixels high (shifted by half a pixel both ways, a flat
-// page's halves lost 4 and 14 % of their words as the program reads them).
+// page's halves lost 3 and 14 % of their words as the program reads them).
 inline cv::Mat rawHalf(const realtext::Scene &scene, const realtext::Options &o, int side)
 {
     const cv::Point2d centre(o.photo.width / 2.0 + o.shift.x, o.photo.height / 2.0 + o.shift.y);
