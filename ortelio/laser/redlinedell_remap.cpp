@@ -431,7 +431,7 @@ int RedLineDell::bookSpread(cv::Mat photo, CurveLinePostion record, CenterLineIn
     right = right(cropR, cv::Range::all());
 
     // Each page keeps its own size: brought to one size, the narrower would be stretched.
-    cv::Mat leftPage = left.clone(), rightPage = right.clone();
+    cv::Mat leftPage = left, rightPage = right;
     // The clean-up trims 10 pixels per side and the blank test reads rows 100 .. R - 101.
     for (const cv::Mat *page : { &leftPage, &rightPage })
         if (page->cols <= 20 || page->rows <= 20)
