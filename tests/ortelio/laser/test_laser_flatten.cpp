@@ -4,6 +4,7 @@
 #include "../../testpath.h"
 #include "../scenecache.h"
 #include "laser/redlinedell.h"
+#include "laserlines.h"
 #include "laserscene.h"
 #include "ortelio/ortelio.h"
 
@@ -341,23 +342,6 @@ std::tuple<int, float, float> sceneKey(SceneKey key)
 }
 
 // Spreads with the photo drawn 2600 columns wide (the long path needs at least 2500).
-// The laser lines' own pages (the export gives the straighter of these and the photo alone's,
-// the cleaner at their sides first): the laser path run on copies of the inputs, the frames at
-// its working size.
-int laserLinesOnly(const cv::Mat &photo, const laserscene::Scene &s, int type, int splitPages,
-                   int cutMode, int blankCheck, cv::Mat &whole, cv::Mat &left, cv::Mat &right,
-                   int *info)
-{
-    RedLineDell path;
-    path.setMachineParam(type);
-    const cv::Size work = path.frameWorkSize(s.plain.size());
-    cv::Mat plain, laser;
-    cv::resize(s.plain, plain, work);
-    cv::resize(s.laser, laser, work);
-    return path.imageDell_N(plain, laser, photo.clone(), whole, left, right, splitPages, info,
-                            cutMode, blankCheck, false, 1);
-}
-
 const laserscene::Scene &sceneFor(SceneKey key)
 {
     return scenecache::get<laserscene::Scene>("flatten", sceneKey(key), [&] {
@@ -629,8 +613,8 @@ TEST_P(LaserExportTest, FlatPagesWithStraightTextAndGrid)
         whole.release();
         left.release();
         right.release();
-        ASSERT_EQ(laserLinesOnly(s.photo, s, c.scene.type, c.splitPages, c.cutMode, 0, whole, left,
-                                 right, pageInfo),
+        ASSERT_EQ(laserLinesOnly(c.scene.type, s.photo, s.plain, s.laser, whole, left, right,
+                                 pageInfo, c.splitPages, c.cutMode, 0),
                   0);
     }
     const cv::Mat &first = c.splitPages ? left : whole;
@@ -742,7 +726,7 @@ TEST(LaserExportFlat, BlankRightPageIsReported)
     cv::Mat whole, left, rightPage;
     int info[2] = { -7, -7 };
     // The laser lines' own pages (the export may give the photo alone's, cleaner at their sides).
-    ASSERT_EQ(laserLinesOnly(photo, blank, 1, 1, 0, 1, whole, left, rightPage, info), 0);
+    ASSERT_EQ(laserLinesOnly(1, photo, blank.plain, blank.laser, whole, left, rightPage, info), 0);
     EXPECT_EQ(info[0], 0);
     EXPECT_EQ(info[1], 1);
     const int code = bookSpreadWithLaser(photo, blank.plain, blank.laser, whole, left, rightPage, 1,

@@ -5,6 +5,7 @@
 #include "../scenecache.h"
 #include "book/flatpage.h"
 #include "laser/redlinedell.h"
+#include "laserlines.h"
 #include "laserscene.h"
 #include "ortelio/ortelio.h"
 
@@ -94,19 +95,11 @@ Output runLaser(int type, const cv::Mat &photo, const cv::Mat &plain, const cv::
     return r;
 }
 
-// The pages of the laser lines alone (the export gives the straighter of these and the photo
-// alone's): the laser path run on copies of the inputs, the frames at its working size.
+// The pages of the laser lines alone.
 Output laserLinesOnly(int type, const cv::Mat &photo, const cv::Mat &plain, const cv::Mat &laser)
 {
-    RedLineDell path;
-    path.setMachineParam(type);
-    const cv::Size work = path.frameWorkSize(plain.size());
-    cv::Mat ownPlain, ownLaser;
-    cv::resize(plain, ownPlain, work);
-    cv::resize(laser, ownLaser, work);
     Output r;
-    r.code = path.imageDell_N(ownPlain, ownLaser, photo.clone(), r.whole, r.left, r.right, 1,
-                              r.info, 0, 1, false, 1);
+    r.code = ::laserLinesOnly(type, photo, plain, laser, r.whole, r.left, r.right, r.info);
     return r;
 }
 

@@ -3,7 +3,7 @@
 // curl: the print's width against its height as on the set page, each page as wide as the
 // paper up to where the other page begins, and none of the other page's paper inside it.
 #include "../book/bookgrid.h"
-#include "laser/redlinedell.h"
+#include "laserlines.h"
 
 #include <gtest/gtest.h>
 
@@ -36,15 +36,9 @@ laserscene::Scene spread(const ShapeCase &c, bool realText)
 // The pages of the laser lines alone (the export may give the photo alone's instead).
 void laserPages(int type, const laserscene::Scene &s, cv::Mat *left, cv::Mat *right)
 {
-    RedLineDell path;
-    path.setMachineParam(type);
-    const cv::Size work = path.frameWorkSize(s.plain.size());
-    cv::Mat plain, laser, whole;
-    cv::resize(s.plain, plain, work);
-    cv::resize(s.laser, laser, work);
+    cv::Mat whole;
     int info[2] = { 0, 0 };
-    ASSERT_EQ(path.imageDell_N(plain, laser, s.photo.clone(), whole, *left, *right, 1, info, 0, 0,
-                               false, 1),
+    ASSERT_EQ(laserLinesOnly(type, s.photo, s.plain, s.laser, whole, *left, *right, info, 1, 0, 0),
               0);
     ASSERT_FALSE(left->empty());
     ASSERT_FALSE(right->empty());
