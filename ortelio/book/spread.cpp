@@ -8,6 +8,7 @@
 #include "core/dipcrest.h"
 #include "core/freshpicture.h"
 #include "core/mathfun.h"
+#include "core/smallphoto.h"
 #include "core/warppart.h"
 
 #include <opencv2/imgproc.hpp>
@@ -38,10 +39,9 @@ void copyInto(const cv::Mat &from, cv::Mat &to)
     });
 }
 
-// Turned sheets from small photos are drawn this much larger than the photo shows them, on
-// photos up to kOversampledPixels (2000x1500); larger photos get less, none from 7.7 MP.
+// Turned sheets from small photos are drawn up to this much larger than the photo shows them
+// (core/smallphoto.h).
 constexpr double kSheetOversample = 1.6;
-constexpr double kOversampledPixels = 3e6;
 
 // The sheet cut from the upright cut (a part of the cut turned by degrees about its centre,
 // the cut made from photo by toCut) drawn again from the photo itself in one bicubic pass,
@@ -55,9 +55,7 @@ cv::Mat sheetFromPhoto(const cv::Mat &photo, const cv::Matx23f &toCut, cv::Size 
     sheet.locateROI(whole, at);
     if (photo.empty() || whole != cutSize)
         return cv::Mat();
-    const double s = std::clamp(
-        kSheetOversample * std::sqrt(kOversampledPixels / static_cast<double>(photo.total())), 1.0,
-        kSheetOversample);
+    const double s = smallphoto::drawScale(static_cast<double>(photo.total()), kSheetOversample);
     const auto square = [](const cv::Matx23d &m) {
         return cv::Matx33d(m(0, 0), m(0, 1), m(0, 2), m(1, 0), m(1, 1), m(1, 2), 0, 0, 1);
     };

@@ -321,6 +321,9 @@ public:
     float uprightSplit = -1.0f;
     // How much larger than the photo shows them the last remap drew the pages.
     float oversample = 1.0f;
+    // How much larger than the photo shows them its pages are drawn: twice on photos up to
+    // 3 MP, falling to the photo's own scale at 7.7 MP.
+    static float oversampleFor(const cv::Mat &photo);
     PointFUN pointFun;
     MathFun1 mathFun;
     ImageDellFun1 imageFun;

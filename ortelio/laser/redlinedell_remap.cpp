@@ -4,6 +4,7 @@
 #include "laser/redlinedell.h"
 
 #include "book/flatpage.h"
+#include "core/smallphoto.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -18,10 +19,9 @@ using Grid = RedLineDell::SpaceCurves;
 
 // Canvas pixels no cell covers point here; remap's constant border leaves them black.
 constexpr float kUncovered = -10.0f;
-// Flat pages are drawn this much larger than the photo shows them, on photos up to
-// kOversampledPixels (2000x1500); larger photos get less, none from 7.7 MP.
-constexpr double kOversample = 1.6;
-constexpr double kOversampledPixels = 3e6;
+// Flat pages from small photos are drawn up to this much larger than the photo shows them
+// (core/smallphoto.h).
+constexpr double kOversample = 2.0;
 
 // The cell's projective map from canvas-box coordinates (u in [0, w], v in [0, h]) to photo
 // coordinates relative to (x0, y0), in closed form (square to quadrilateral), double
@@ -310,6 +310,12 @@ bool darkRow(const cv::Mat &grey, int y, int thr, bool exact200)
 
 } // namespace
 
+float RedLineDell::oversampleFor(const cv::Mat &photo)
+{
+    return static_cast<float>(
+        smallphoto::drawScale(static_cast<double>(photo.total()), kOversample));
+}
+
 int RedLineDell::spreadCanvas(cv::Mat photo, const CurveLinePostion &record, cv::Mat *canvas,
                               float *splitX)
 {
@@ -327,9 +333,7 @@ int RedLineDell::spreadCanvas(cv::Mat photo, const CurveLinePostion &record, cv:
     // Then larger on small photos, drawn bicubic in one pass: the print of a 3 MP photo is
     // a few pixels high, and drawn at its own size (or bilinear, or enlarged again later)
     // it loses letters to the softening of each fractional sample.
-    oversample = static_cast<float>(
-        std::clamp(kOversample * std::sqrt(kOversampledPixels / static_cast<double>(photo.total())),
-                   1.0, kOversample));
+    oversample = oversampleFor(photo);
     const float scale
         = std::clamp(photoToFlatScale(srcL, dstL, srcR, dstR), 0.5f, 2.0f) * oversample;
     for (Grid *g : { &dstL, &dstR })

@@ -642,17 +642,20 @@ TEST_P(LaserExportTest, FlatPagesWithStraightTextAndGrid)
         EXPECT_NEAR(left.rows, right.rows, 0.02 * left.rows);
         EXPECT_NEAR(left.cols, right.cols, 0.03 * left.cols);
     }
+    // Bends judged in the photo's pixels: the pages of this photo are drawn larger than it
+    // shows them.
+    const double drawn = RedLineDell::oversampleFor(s.photo);
     for (const cv::Mat &page : { left, right }) {
         const bool isLeft = page.data == left.data;
         SCOPED_TRACE(isLeft ? "left page" : "right page");
         const Straightness st = measureTextLines(page);
         EXPECT_GE(st.lines, 8);
-        EXPECT_LE(st.rms, 1.5);
-        EXPECT_LE(st.worst, 3.0);
+        EXPECT_LE(st.rms / drawn, 1.2);
+        EXPECT_LE(st.worst / drawn, 2.5);
         EXPECT_LE(st.slope, 0.5); // upright text comes out level
         const GridLines grid = measureGrid(page);
         EXPECT_GE(grid.lines, 5);
-        EXPECT_LE(grid.worst, 3.0);
+        EXPECT_LE(grid.worst / drawn, 2.5);
         EXPECT_LE(grid.spacingError, 0.05);
     }
 }
