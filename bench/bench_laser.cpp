@@ -2,7 +2,7 @@
 // the mesh warp (grids to canvas) and the whole bookSpreadWithLaser against one cv::remap of
 // the same photo through a dense float map into a new picture, measured in the same run.
 // Counters: warp_x_remap, total_x_remap, and per-stage milliseconds (thread CPU time).
-// Run: build/bin/bench_laser --benchmark_repetitions=3
+// Run: build/bin/bench_laser --benchmark_repetitions=3 (BENCH_LASER_WIDTH=2000: 2000 x 1500)
 #include "benchbrief.h"
 #include "laserscene.h"
 
@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -35,6 +36,13 @@ double msSince(double t0)
     return Clock::now() - t0;
 }
 
+// The photos' width: 4000 (4000 x 3000), or BENCH_LASER_WIDTH.
+int photoWidth()
+{
+    const char *width = std::getenv("BENCH_LASER_WIDTH");
+    return width != nullptr && std::atoi(width) >= 640 ? std::atoi(width) : 4000;
+}
+
 const laserscene::Scene &spread(int type)
 {
     static std::map<int, laserscene::Scene> cache;
@@ -43,7 +51,7 @@ const laserscene::Scene &spread(int type)
         laserscene::Options o;
         o.machineType = type;
         o.seed = 500 + static_cast<unsigned>(type);
-        o.photoScale = laserscene::photoScaleFor(type, 4000); // 4000 x 3000
+        o.photoScale = laserscene::photoScaleFor(type, photoWidth());
         laserscene::Scene s = laserscene::render(o);
         it = cache.emplace(type, std::move(s)).first;
     }
