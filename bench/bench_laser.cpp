@@ -39,8 +39,9 @@ double msSince(double t0)
 // The photos' width: 4000 (4000 x 3000), or BENCH_LASER_WIDTH.
 int photoWidth()
 {
-    const char *width = std::getenv("BENCH_LASER_WIDTH");
-    return width != nullptr && std::atoi(width) >= 640 ? std::atoi(width) : 4000;
+    const char *asked = std::getenv("BENCH_LASER_WIDTH");
+    const int width = asked != nullptr ? std::atoi(asked) : 0;
+    return width >= 640 ? width : 4000;
 }
 
 const laserscene::Scene &spread(int type)
