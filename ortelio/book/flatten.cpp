@@ -1176,6 +1176,48 @@ void RoughDetect::stripLines(PageFlat &p)
     for (int x = 0; x < canvasCols; ++x)
         if (!covered[static_cast<size_t>(x)])
             p.uncovered.push_back(x); // lines left outside the page
+    if (p.lyingFlat)
+        keepPixels(p, h);
+}
+
+// A page lying flat and square whose lines all stay within a few pixels of one whole-pixel
+// shift is cut from the photo at that shift: its print keeps the photo's own pixels, where
+// the edges' whole-row steps would have stretched each column by a row or two and set every
+// row between pixels.
+void RoughDetect::keepPixels(PageFlat &p, double h)
+{
+    constexpr double kNear = 2.0; // pixels the page may move anywhere
+    double lo[2] = { 1e9, 1e9 };
+    double hi[2] = { -1e9, -1e9 };
+    const size_t cols = p.lineStart[0].size();
+    std::vector<bool> outside(cols, false); // columns left black
+    for (const int x : p.uncovered)
+        outside[static_cast<size_t>(x)] = true;
+    for (size_t x = 0; x < cols; ++x) {
+        if (outside[x])
+            continue;
+        for (int k = 0; k < 2; ++k) {
+            const double at = k == 0 ? static_cast<double>(x) : 0.0;
+            const double first = p.lineStart[k][x] - at;
+            const double last = p.lineStart[k][x] + p.lineStep[k][x] * h - (k == 1 ? h : 0.0) - at;
+            lo[k] = std::min({ lo[k], first, last });
+            hi[k] = std::max({ hi[k], first, last });
+        }
+    }
+    double shift[2];
+    for (int k = 0; k < 2; ++k) {
+        shift[k] = std::round(0.5 * (lo[k] + hi[k]));
+        if (hi[k] - shift[k] > kNear || shift[k] - lo[k] > kNear)
+            return;
+    }
+    for (size_t x = 0; x < cols; ++x) {
+        if (outside[x])
+            continue;
+        p.lineStart[0][x] = static_cast<float>(static_cast<double>(x) + shift[0]);
+        p.lineStart[1][x] = static_cast<float>(shift[1]);
+        p.lineStep[0][x] = 0.0f;
+        p.lineStep[1][x] = 1.0f;
+    }
 }
 
 void RoughDetect::remapRows(const PageFlat &p, int r0, int r1)

@@ -399,6 +399,9 @@ private:
                      int *count);
     // Both edges finished together, then the strip lines and the canvas.
     void stripLines(PageFlat &p);
+    // A page lying flat and square whose lines (over the canvas's h rows) all stay within a
+    // few pixels of one whole-pixel shift: its lines set to that shift.
+    static void keepPixels(PageFlat &p, double h);
     // Canvas rows [r0, r1) mapped from the page, with their largest channel.
     static void remapRows(const PageFlat &p, int r0, int r1);
     // Rows [r0, r1) of an enhanced page (see enhancePage); value is the page's largest

@@ -574,39 +574,53 @@ INSTANTIATE_TEST_SUITE_P(
                                     "single_sheet" })),
     [](const ::testing::TestParamInfo<GridCase> &i) { return std::string(i.param.name); });
 
-// Single sheets and covers turned on the base, read as the program's text recognition reads
-// them (print under 24 px capitals enlarged bicubic first): at least as well as the sheet in
-// the photo, by characters in order and by words. Cut from the turned cut and turned again at
-// the photo's size, the covers lost 0.01 to 0.02 of their characters to the photo's (lines
-// of the column beside the picture read out of order), the sheets a character or two. Where
-// one reading falls short, both are read over five scales, and the sheet's mean must not lie
-// under the photo's by more than the readings scatter.
+// Pages read as the program's text recognition reads them (print under 24 px capitals
+// enlarged bicubic first), each at least as well as its half of the photo, by characters in
+// order and by words. Where one reading falls short, both are read over five scales, and the
+// page's mean must not lie under the photo's by more than the readings scatter.
+void expectReadsAsWellAsThePhoto(const char *name)
+{
+    const bookgrid::Result r = bookgrid::run(gridCase(name), bookgrid::kReadingAlsoAsTheProgram);
+    ASSERT_TRUE(r.gives()) << "code " << r.code << ", " << r.pages.size() << " pages";
+    for (size_t i = 0; i < r.pages.size(); ++i) {
+        SCOPED_TRACE("page " + std::to_string(i));
+        const bookgrid::PageMeasure &page = r.pages[i];
+        EXPECT_LE(page.rulesWorst, 3.0);
+        EXPECT_FALSE(page.cutText);
+        EXPECT_FALSE(page.darkSide);
+        const textjudge::Settled &s = page.settled;
+        EXPECT_FALSE(s.under(&textjudge::Reading::accuracy))
+            << "the photo's half reads better: " << s.page.mean.accuracy << " against "
+            << s.raw.mean.accuracy;
+        EXPECT_FALSE(s.under(&textjudge::Reading::recall))
+            << "more of the set words are found on the photo's half: " << s.page.mean.recall
+            << " against " << s.raw.mean.recall;
+    }
+}
+
+// Single sheets and covers turned on the base. Cut from the turned cut and turned again at
+// the photo's size, the covers lost 0.01 to 0.02 of their characters to the photo's (lines of
+// the column beside the picture read out of order), the sheets a character or two.
 class BookGridSheetAsRead : public ::testing::TestWithParam<const char *>
 {
 };
 
 TEST_P(BookGridSheetAsRead, ReadsAsWellAsTheSheetInThePhoto)
 {
-    const bookgrid::Result r
-        = bookgrid::run(gridCase(GetParam()), bookgrid::kReadingAlsoAsTheProgram);
-    ASSERT_TRUE(r.gives()) << "code " << r.code << ", " << r.pages.size() << " pages";
-    ASSERT_EQ(r.pages.size(), 1u);
-    const bookgrid::PageMeasure &page = r.pages[0];
-    EXPECT_LE(page.rulesWorst, 3.0);
-    EXPECT_FALSE(page.cutText);
-    EXPECT_FALSE(page.darkSide);
-    const textjudge::Settled &s = page.settled;
-    EXPECT_FALSE(s.under(&textjudge::Reading::accuracy))
-        << "the sheet in the photo reads better: " << s.page.mean.accuracy << " against "
-        << s.raw.mean.accuracy;
-    EXPECT_FALSE(s.under(&textjudge::Reading::recall))
-        << "more of the set words are found on the sheet in the photo: " << s.page.mean.recall
-        << " against " << s.raw.mean.recall;
+    expectReadsAsWellAsThePhoto(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(RealText, BookGridSheetAsRead,
                          ::testing::Values("single/sheet_tilt-2", "single/cover_tilt+2",
                                            "single/sheet_tilt+2@900"),
                          gridTestName);
+
+// A book lying flat and square on the base. Redrawn through its edges, traced to whole rows,
+// each column was stretched by a row or two and every row set between the photo's: the left
+// page's small print lost a word ("Of" read "OF") that the photo's half keeps.
+TEST(BookGridFlatAsRead, ReadsAsWellAsThePhotosHalves)
+{
+    expectReadsAsWellAsThePhoto("curl/curl0.0_tilt+0");
+}
 
 } // namespace
