@@ -444,10 +444,11 @@ TEST_P(BookGrid, PagesStraightAndClean)
 }
 
 // A grid case that gives its pages, each straight to its sides (rules within 3 px) with no
-// print cut off, and each as `more` asks.
-template<typename Check> void expectStraightWholePages(const char *name, Check more)
+// print cut off, and each as `more` asks (read as given).
+template<typename Check>
+void expectStraightWholePages(const char *name, Check more, int read = bookgrid::kNoReading)
 {
-    const bookgrid::Result r = bookgrid::run(gridCase(name), false);
+    const bookgrid::Result r = bookgrid::run(gridCase(name), read);
     ASSERT_TRUE(r.gives()) << "code " << r.code << ", " << r.pages.size() << " pages";
     for (size_t i = 0; i < r.pages.size(); ++i) {
         SCOPED_TRACE("page " + std::to_string(i));
@@ -580,22 +581,19 @@ INSTANTIATE_TEST_SUITE_P(
 // page's mean must not lie under the photo's by more than the readings scatter.
 void expectReadsAsWellAsThePhoto(const char *name)
 {
-    const bookgrid::Result r = bookgrid::run(gridCase(name), bookgrid::kReadingAlsoAsTheProgram);
-    ASSERT_TRUE(r.gives()) << "code " << r.code << ", " << r.pages.size() << " pages";
-    for (size_t i = 0; i < r.pages.size(); ++i) {
-        SCOPED_TRACE("page " + std::to_string(i));
-        const bookgrid::PageMeasure &page = r.pages[i];
-        EXPECT_LE(page.rulesWorst, 3.0);
-        EXPECT_FALSE(page.cutText);
-        EXPECT_FALSE(page.darkSide);
-        const textjudge::Settled &s = page.settled;
-        EXPECT_FALSE(s.under(&textjudge::Reading::accuracy))
-            << "the photo's half reads better: " << s.page.mean.accuracy << " against "
-            << s.raw.mean.accuracy;
-        EXPECT_FALSE(s.under(&textjudge::Reading::recall))
-            << "more of the set words are found on the photo's half: " << s.page.mean.recall
-            << " against " << s.raw.mean.recall;
-    }
+    expectStraightWholePages(
+        name,
+        [](const bookgrid::PageMeasure &page) {
+            EXPECT_FALSE(page.darkSide);
+            const textjudge::Settled &s = page.settled;
+            EXPECT_FALSE(s.under(&textjudge::Reading::accuracy))
+                << "the photo's half reads better: " << s.page.mean.accuracy << " against "
+                << s.raw.mean.accuracy;
+            EXPECT_FALSE(s.under(&textjudge::Reading::recall))
+                << "more of the set words are found on the photo's half: " << s.page.mean.recall
+                << " against " << s.raw.mean.recall;
+        },
+        bookgrid::kReadingAlsoAsTheProgram);
 }
 
 // Single sheets and covers turned on the base. Cut from the turned cut and turned again at
