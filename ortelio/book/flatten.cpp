@@ -1180,43 +1180,126 @@ void RoughDetect::stripLines(PageFlat &p)
         keepPixels(p, h);
 }
 
-// A page lying flat and square whose lines all stay within a few pixels of one whole-pixel
-// shift is cut from the photo at that shift: its print keeps the photo's own pixels, where
-// the edges' whole-row steps would have stretched each column by a row or two and set every
-// row between pixels.
+// A page lying flat whose lines all stay within a few pixels of one turn and shift of the
+// photo is drawn through that motion alone: the edges' whole-row steps would have stretched
+// each column by a row or two and set every row between the photo's. Square, at a whole-pixel
+// shift, its print keeps the photo's own pixels.
 void RoughDetect::keepPixels(PageFlat &p, double h)
 {
     constexpr double kNear = 2.0; // pixels the page may move anywhere
-    double lo[2] = { 1e9, 1e9 };
-    double hi[2] = { -1e9, -1e9 };
     const size_t cols = p.lineStart[0].size();
     std::vector<bool> outside(cols, false); // columns left black
     for (const int x : p.uncovered)
         outside[static_cast<size_t>(x)] = true;
+    // Each covered column's ends: canvas point and photo point.
+    std::vector<cv::Vec2d> from, to;
     for (size_t x = 0; x < cols; ++x) {
         if (outside[x])
             continue;
-        for (int k = 0; k < 2; ++k) {
-            const double at = k == 0 ? static_cast<double>(x) : 0.0;
-            const double first = p.lineStart[k][x] - at;
-            const double last = p.lineStart[k][x] + p.lineStep[k][x] * h - (k == 1 ? h : 0.0) - at;
-            lo[k] = std::min({ lo[k], first, last });
-            hi[k] = std::max({ hi[k], first, last });
+        for (const double y : { 0.0, h }) {
+            from.emplace_back(static_cast<double>(x), y);
+            to.emplace_back(p.lineStart[0][x] + p.lineStep[0][x] * y,
+                            p.lineStart[1][x] + p.lineStep[1][x] * y);
         }
     }
-    double shift[2];
-    for (int k = 0; k < 2; ++k) {
-        shift[k] = std::round(0.5 * (lo[k] + hi[k]));
-        if (hi[k] - shift[k] > kNear || shift[k] - lo[k] > kNear)
-            return;
+    if (from.empty())
+        return;
+    // The turn and shift nearest in the least squares.
+    cv::Vec2d meanFrom(0, 0), meanTo(0, 0);
+    for (size_t i = 0; i < from.size(); ++i) {
+        meanFrom += from[i];
+        meanTo += to[i];
+    }
+    meanFrom /= static_cast<double>(from.size());
+    meanTo /= static_cast<double>(from.size());
+    double dot = 0.0, cross = 0.0;
+    for (size_t i = 0; i < from.size(); ++i) {
+        const cv::Vec2d a = from[i] - meanFrom;
+        const cv::Vec2d b = to[i] - meanTo;
+        dot += a[0] * b[0] + a[1] * b[1];
+        cross += a[0] * b[1] - a[1] * b[0];
+    }
+    const double angle = std::atan2(cross, dot);
+    const double c = std::cos(angle), s = std::sin(angle);
+    cv::Vec2d shift
+        = meanTo - cv::Vec2d(c * meanFrom[0] - s * meanFrom[1], s * meanFrom[0] + c * meanFrom[1]);
+    const auto farthest = [&](double cs, double sn, const cv::Vec2d &t) {
+        double worst = 0.0;
+        for (size_t i = 0; i < from.size(); ++i) {
+            const cv::Vec2d moved(cs * from[i][0] - sn * from[i][1] + t[0],
+                                  sn * from[i][0] + cs * from[i][1] + t[1]);
+            worst
+                = std::max({ worst, std::abs(moved[0] - to[i][0]), std::abs(moved[1] - to[i][1]) });
+        }
+        return worst;
+    };
+    // The whole-pixel shift midmost in the columns' own shifts.
+    cv::Vec2d lo(1e9, 1e9), hi(-1e9, -1e9);
+    for (size_t i = 0; i < from.size(); ++i)
+        for (int k = 0; k < 2; ++k) {
+            lo[k] = std::min(lo[k], to[i][k] - from[i][k]);
+            hi[k] = std::max(hi[k], to[i][k] - from[i][k]);
+        }
+    const cv::Vec2d whole(std::round(0.5 * (lo[0] + hi[0])), std::round(0.5 * (lo[1] + hi[1])));
+    double cs = c, sn = s;
+    if (farthest(1.0, 0.0, whole) <= kNear) {
+        cs = 1.0;
+        sn = 0.0;
+        shift = whole;
+    } else if (farthest(c, s, shift) > kNear) {
+        return;
+    } else {
+        p.turnOnly = true;
     }
     for (size_t x = 0; x < cols; ++x) {
         if (outside[x])
             continue;
-        p.lineStart[0][x] = static_cast<float>(static_cast<double>(x) + shift[0]);
-        p.lineStart[1][x] = static_cast<float>(shift[1]);
-        p.lineStep[0][x] = 0.0f;
-        p.lineStep[1][x] = 1.0f;
+        const double X = static_cast<double>(x);
+        p.lineStart[0][x] = static_cast<float>(cs * X + shift[0]);
+        p.lineStart[1][x] = static_cast<float>(sn * X + shift[1]);
+        p.lineStep[0][x] = static_cast<float>(-sn);
+        p.lineStep[1][x] = static_cast<float>(cs);
+    }
+}
+
+// A page whose lines are a turn of the photo is drawn bicubic, as sharp as the photo turned,
+// where the bilinear kernel softens every row set between pixels. Points
+// too near the picture's edge keep the kernel's pixel and its fill.
+static void sharpRows(const cv::Mat &source, const remapfast::Lines &lines, cv::Mat &canvas,
+                      cv::Mat &values, int r0, int r1)
+{
+    r1 = std::min(r1, canvas.rows);
+    if (r0 >= r1)
+        return;
+    const int cols = canvas.cols;
+    cv::Mat mapX(r1 - r0, cols, CV_32FC1);
+    cv::Mat mapY(r1 - r0, cols, CV_32FC1);
+    for (int y = r0; y < r1; ++y) {
+        float *mx = mapX.ptr<float>(y - r0);
+        float *my = mapY.ptr<float>(y - r0);
+        const float fy = static_cast<float>(y);
+        for (int x = 0; x < cols; ++x) {
+            mx[x] = lines.x0[x] + lines.dx[x] * fy;
+            my[x] = lines.y0[x] + lines.dy[x] * fy;
+        }
+    }
+    cv::Mat sharp;
+    cv::remap(source, sharp, mapX, mapY, cv::INTER_CUBIC, cv::BORDER_REPLICATE);
+    const float right = static_cast<float>(source.cols - 3);
+    const float bottom = static_cast<float>(source.rows - 3);
+    for (int y = r0; y < r1; ++y) {
+        const float *mx = mapX.ptr<float>(y - r0);
+        const float *my = mapY.ptr<float>(y - r0);
+        const uchar *from = sharp.ptr<uchar>(y - r0);
+        uchar *row = canvas.ptr<uchar>(y);
+        uchar *value = values.ptr<uchar>(y);
+        for (int x = 0; x < cols; ++x) {
+            if (!(mx[x] >= 1.0f && my[x] >= 1.0f && mx[x] <= right && my[x] <= bottom))
+                continue;
+            const uchar *px = from + 3 * x;
+            std::copy(px, px + 3, row + 3 * x);
+            value[x] = std::max(px[0], std::max(px[1], px[2]));
+        }
     }
 }
 
@@ -1230,6 +1313,8 @@ void RoughDetect::remapRows(const PageFlat &p, int r0, int r1)
     cv::Mat values = p.value;
     // Each row with its largest channel (for the enhancement) while it is at hand.
     remapfast::remapRows(source, lines, fill, canvas, values, r0, r1);
+    if (p.turnOnly)
+        sharpRows(source, lines, canvas, values, r0, r1);
     for (int y = r0; y < r1; ++y) {
         uchar *row = canvas.ptr<uchar>(y);
         uchar *value = values.ptr<uchar>(y);

@@ -360,6 +360,7 @@ private:
         bool wantGrey = false;
         bool freshResult = false;
         bool lyingFlat = false; // a book pressed flat: its strips are not widened
+        bool turnOnly = false; // its lines a turn and shift of the photo (keepPixels)
 
         bool failed = false; // no page comes out
         bool finished = false; // result is final (a tall page left unflattened)
@@ -399,8 +400,9 @@ private:
                      int *count);
     // Both edges finished together, then the strip lines and the canvas.
     void stripLines(PageFlat &p);
-    // A page lying flat and square whose lines (over the canvas's h rows) all stay within a
-    // few pixels of one whole-pixel shift: its lines set to that shift.
+    // A page lying flat whose lines (over the canvas's h rows) all stay within a few pixels
+    // of one turn and shift of the photo: its lines set to that motion (a whole-pixel shift
+    // where one is as near).
     static void keepPixels(PageFlat &p, double h);
     // Canvas rows [r0, r1) mapped from the page, with their largest channel.
     static void remapRows(const PageFlat &p, int r0, int r1);

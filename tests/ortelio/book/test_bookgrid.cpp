@@ -510,6 +510,26 @@ INSTANTIATE_TEST_SUITE_P(RealText, BookGridFlat,
                          ::testing::Values("curl/curl0.0_tilt+0", "edge/band_fill0.70_curl0.0"),
                          gridTestName);
 
+// Books lying flat and turned on the base: each page's rules as straight as a level spread's.
+// Drawn through its edges traced to whole rows, strip by strip, a page's rules bent by 0.8 to
+// 0.9 px; drawn through the one turn the edges agree on, by 0.2 at most.
+class BookGridFlatTurned : public ::testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(BookGridFlatTurned, RulesStraightAsALevelSpreads)
+{
+    expectStraightWholePages(GetParam(), [](const bookgrid::PageMeasure &page) {
+        EXPECT_LE(page.rulesWorst, 0.5);
+        EXPECT_FALSE(page.darkSide);
+        EXPECT_FALSE(page.otherPage);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(RealText, BookGridFlatTurned,
+                         ::testing::Values("curl/curl0.0_tilt+4", "curl/curl0.0_tilt-4@7001"),
+                         gridTestName);
+
 // Gently curled spreads: each page's print as wide against its height as the set page's, and
 // each text column too (the even widening alone left the print 10 to 12 % narrower and the
 // outer text column 16 to 19 %, the letters squeezed across), with its rules straight.
