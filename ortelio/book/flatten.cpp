@@ -1263,10 +1263,10 @@ void RoughDetect::keepPixels(PageFlat &p, double h)
 }
 
 // A page whose lines are a turn of the photo is drawn bicubic, as sharp as the photo turned,
-// where the bilinear kernel softens every row set between pixels. Points
-// too near the picture's edge keep the kernel's pixel and its fill.
-static void sharpRows(const cv::Mat &source, const remapfast::Lines &lines, cv::Mat &canvas,
-                      cv::Mat &values, int r0, int r1)
+// where the bilinear kernel softens every row set between pixels. Points too near the
+// picture's edge keep the kernel's pixel and its fill.
+static void sharpRows(const cv::Mat &source, const remapfast::Lines &lines, cv::Mat &canvas, int r0,
+                      int r1)
 {
     r1 = std::min(r1, canvas.rows);
     if (r0 >= r1)
@@ -1287,20 +1287,9 @@ static void sharpRows(const cv::Mat &source, const remapfast::Lines &lines, cv::
     cv::remap(source, sharp, mapX, mapY, cv::INTER_CUBIC, cv::BORDER_REPLICATE);
     const float right = static_cast<float>(source.cols - 3);
     const float bottom = static_cast<float>(source.rows - 3);
-    for (int y = r0; y < r1; ++y) {
-        const float *mx = mapX.ptr<float>(y - r0);
-        const float *my = mapY.ptr<float>(y - r0);
-        const uchar *from = sharp.ptr<uchar>(y - r0);
-        uchar *row = canvas.ptr<uchar>(y);
-        uchar *value = values.ptr<uchar>(y);
-        for (int x = 0; x < cols; ++x) {
-            if (!(mx[x] >= 1.0f && my[x] >= 1.0f && mx[x] <= right && my[x] <= bottom))
-                continue;
-            const uchar *px = from + 3 * x;
-            std::copy(px, px + 3, row + 3 * x);
-            value[x] = std::max(px[0], std::max(px[1], px[2]));
-        }
-    }
+    const cv::Mat inside = (mapX >= 1.0f) & (mapY >= 1.0f) & (mapX <= right) & (mapY <= bottom);
+    cv::Mat rows = canvas.rowRange(r0, r1);
+    sharp.copyTo(rows, inside);
 }
 
 void RoughDetect::remapRows(const PageFlat &p, int r0, int r1)
@@ -1313,8 +1302,12 @@ void RoughDetect::remapRows(const PageFlat &p, int r0, int r1)
     cv::Mat values = p.value;
     // Each row with its largest channel (for the enhancement) while it is at hand.
     remapfast::remapRows(source, lines, fill, canvas, values, r0, r1);
-    if (p.turnOnly)
-        sharpRows(source, lines, canvas, values, r0, r1);
+    if (p.turnOnly) {
+        sharpRows(source, lines, canvas, r0, r1);
+        const int end = std::min(r1, canvas.rows);
+        if (r0 < end)
+            largestChannel(canvas.rowRange(r0, end), values.rowRange(r0, end));
+    }
     for (int y = r0; y < r1; ++y) {
         uchar *row = canvas.ptr<uchar>(y);
         uchar *value = values.ptr<uchar>(y);
