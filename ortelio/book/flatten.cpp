@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -1180,10 +1181,97 @@ void RoughDetect::stripLines(PageFlat &p)
         keepPixels(p, h);
 }
 
-// A page lying flat whose lines all stay within a few pixels of one turn and shift of the
-// photo is drawn through that motion alone: the edges' whole-row steps would have stretched
-// each column by a row or two and set every row between the photo's. Square, at a whole-pixel
-// shift, its print keeps the photo's own pixels.
+namespace {
+
+using Lines = std::array<std::vector<float>, 4>; // start x, start y, step x, step y
+
+// A covered column's point at canvas row y.
+cv::Vec2d linePoint(const Lines &l, size_t x, double y)
+{
+    return { l[0][x] + l[2][x] * y, l[1][x] + l[3][x] * y };
+}
+
+// The straight line through points (least squares): a point and a unit direction, or false
+// where a point lies more than tolerance from it.
+bool straightThrough(const std::vector<cv::Point2f> &points, double tolerance, cv::Vec2d *at,
+                     cv::Vec2d *along)
+{
+    if (points.size() < 2)
+        return false;
+    cv::Vec4f line;
+    cv::fitLine(points, line, cv::DIST_L2, 0, 0.01, 0.01);
+    *along = cv::Vec2d(line[0], line[1]);
+    *at = cv::Vec2d(line[2], line[3]);
+    for (const cv::Point2f &q : points) {
+        const cv::Vec2d d = cv::Vec2d(q.x, q.y) - *at;
+        if (std::abs(d[0] * (*along)[1] - d[1] * (*along)[0]) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+double crossOf(const cv::Vec2d &a, const cv::Vec2d &b)
+{
+    return a[0] * b[1] - a[1] * b[0];
+}
+
+// A flat page's rows follow its edges, while each strip's sides stand upright in the cut: a
+// page turned by less than the cut's whole degrees comes out sheared. Its columns turned
+// square to the rows, each through its own middle point and from edge to edge, undo that.
+// False (lines unchanged) where an edge strays more than near pixels from a straight line.
+bool squareColumns(Lines &l, double h, const std::vector<bool> &outside, double near)
+{
+    std::vector<cv::Point2f> ends[2];
+    std::vector<size_t> columns;
+    for (size_t x = 0; x < outside.size(); ++x) {
+        if (outside[x])
+            continue;
+        columns.push_back(x);
+        for (int e = 0; e < 2; ++e) {
+            const cv::Vec2d q = linePoint(l, x, e * h);
+            ends[e].emplace_back(static_cast<float>(q[0]), static_cast<float>(q[1]));
+        }
+    }
+    cv::Vec2d at[2], along[2];
+    for (int e = 0; e < 2; ++e)
+        if (!straightThrough(ends[e], near, &at[e], &along[e]))
+            return false;
+    // Rows run from the first column to the last, columns from the top edge to the bottom.
+    const cv::Point2f span = ends[0].back() - ends[0].front();
+    for (int e = 0; e < 2; ++e)
+        if (along[e][0] * span.x + along[e][1] * span.y < 0.0)
+            along[e] = -along[e];
+    cv::Vec2d row = along[0] + along[1];
+    row /= cv::norm(row);
+    cv::Vec2d down(-row[1], row[0]);
+    if (down.dot(at[1] - at[0]) < 0.0)
+        down = -down;
+    for (int e = 0; e < 2; ++e)
+        if (std::abs(crossOf(down, along[e])) < 0.5)
+            return false;
+    for (const size_t x : columns) {
+        const cv::Vec2d middle = linePoint(l, x, 0.5 * h);
+        // Where the column through the middle point meets each edge.
+        double v[2];
+        for (int e = 0; e < 2; ++e)
+            v[e] = crossOf(at[e] - middle, along[e]) / crossOf(down, along[e]);
+        const cv::Vec2d start = middle + v[0] * down;
+        const cv::Vec2d step = (v[1] - v[0]) / h * down;
+        l[0][x] = static_cast<float>(start[0]);
+        l[1][x] = static_cast<float>(start[1]);
+        l[2][x] = static_cast<float>(step[0]);
+        l[3][x] = static_cast<float>(step[1]);
+    }
+    return true;
+}
+
+} // namespace
+
+// A page lying flat whose lines (their columns squared to the rows, where not at a whole-pixel
+// shift) all stay within a few pixels of one turn and shift of the photo is drawn through that
+// motion alone: the edges' whole-row steps would have stretched each column by a row or two
+// and set every row between the photo's. Square, at a whole-pixel shift, its print keeps the
+// photo's own pixels.
 void RoughDetect::keepPixels(PageFlat &p, double h)
 {
     constexpr double kNear = 2.0; // pixels the page may move anywhere
@@ -1191,39 +1279,25 @@ void RoughDetect::keepPixels(PageFlat &p, double h)
     std::vector<bool> outside(cols, false); // columns left black
     for (const int x : p.uncovered)
         outside[static_cast<size_t>(x)] = true;
+    Lines lines { p.lineStart[0], p.lineStart[1], p.lineStep[0], p.lineStep[1] };
     // Each covered column's ends: canvas point and photo point.
-    std::vector<cv::Vec2d> from, to;
-    for (size_t x = 0; x < cols; ++x) {
-        if (outside[x])
-            continue;
-        for (const double y : { 0.0, h }) {
-            from.emplace_back(static_cast<double>(x), y);
-            to.emplace_back(p.lineStart[0][x] + p.lineStep[0][x] * y,
-                            p.lineStart[1][x] + p.lineStep[1][x] * y);
-        }
-    }
+    std::vector<cv::Vec2d> from;
+    for (size_t x = 0; x < cols; ++x)
+        if (!outside[x])
+            for (const double y : { 0.0, h })
+                from.emplace_back(static_cast<double>(x), y);
     if (from.empty())
         return;
-    // The turn and shift nearest in the least squares.
-    cv::Vec2d meanFrom(0, 0), meanTo(0, 0);
-    for (size_t i = 0; i < from.size(); ++i) {
-        meanFrom += from[i];
-        meanTo += to[i];
-    }
-    meanFrom /= static_cast<double>(from.size());
-    meanTo /= static_cast<double>(from.size());
-    double dot = 0.0, cross = 0.0;
-    for (size_t i = 0; i < from.size(); ++i) {
-        const cv::Vec2d a = from[i] - meanFrom;
-        const cv::Vec2d b = to[i] - meanTo;
-        dot += a[0] * b[0] + a[1] * b[1];
-        cross += a[0] * b[1] - a[1] * b[0];
-    }
-    const double angle = std::atan2(cross, dot);
-    const double c = std::cos(angle), s = std::sin(angle);
-    cv::Vec2d shift
-        = meanTo - cv::Vec2d(c * meanFrom[0] - s * meanFrom[1], s * meanFrom[0] + c * meanFrom[1]);
-    const auto farthest = [&](double cs, double sn, const cv::Vec2d &t) {
+    const auto endsOf = [&](const Lines &l) {
+        std::vector<cv::Vec2d> to;
+        for (size_t x = 0; x < cols; ++x)
+            if (!outside[x])
+                for (const double y : { 0.0, h })
+                    to.push_back(linePoint(l, x, y));
+        return to;
+    };
+    const auto farthest = [&](double cs, double sn, const cv::Vec2d &t,
+                              const std::vector<cv::Vec2d> &to) {
         double worst = 0.0;
         for (size_t i = 0; i < from.size(); ++i) {
             const cv::Vec2d moved(cs * from[i][0] - sn * from[i][1] + t[0],
@@ -1234,21 +1308,41 @@ void RoughDetect::keepPixels(PageFlat &p, double h)
         return worst;
     };
     // The whole-pixel shift midmost in the columns' own shifts.
+    std::vector<cv::Vec2d> to = endsOf(lines);
     cv::Vec2d lo(1e9, 1e9), hi(-1e9, -1e9);
     for (size_t i = 0; i < from.size(); ++i)
         for (int k = 0; k < 2; ++k) {
             lo[k] = std::min(lo[k], to[i][k] - from[i][k]);
             hi[k] = std::max(hi[k], to[i][k] - from[i][k]);
         }
-    const cv::Vec2d whole(std::round(0.5 * (lo[0] + hi[0])), std::round(0.5 * (lo[1] + hi[1])));
-    double cs = c, sn = s;
-    if (farthest(1.0, 0.0, whole) <= kNear) {
-        cs = 1.0;
-        sn = 0.0;
-        shift = whole;
-    } else if (farthest(c, s, shift) > kNear) {
-        return;
-    } else {
+    cv::Vec2d shift(std::round(0.5 * (lo[0] + hi[0])), std::round(0.5 * (lo[1] + hi[1])));
+    double cs = 1.0, sn = 0.0;
+    if (farthest(cs, sn, shift, to) > kNear) {
+        // Else the turn and shift nearest the lines squared, in the least squares.
+        if (!squareColumns(lines, h, outside, kNear))
+            return;
+        to = endsOf(lines);
+        cv::Vec2d meanFrom(0, 0), meanTo(0, 0);
+        for (size_t i = 0; i < from.size(); ++i) {
+            meanFrom += from[i];
+            meanTo += to[i];
+        }
+        meanFrom /= static_cast<double>(from.size());
+        meanTo /= static_cast<double>(from.size());
+        double dot = 0.0, cross = 0.0;
+        for (size_t i = 0; i < from.size(); ++i) {
+            const cv::Vec2d a = from[i] - meanFrom;
+            const cv::Vec2d b = to[i] - meanTo;
+            dot += a.dot(b);
+            cross += crossOf(a, b);
+        }
+        const double angle = std::atan2(cross, dot);
+        cs = std::cos(angle);
+        sn = std::sin(angle);
+        shift = meanTo
+            - cv::Vec2d(cs * meanFrom[0] - sn * meanFrom[1], sn * meanFrom[0] + cs * meanFrom[1]);
+        if (farthest(cs, sn, shift, to) > kNear)
+            return;
         p.turnOnly = true;
     }
     for (size_t x = 0; x < cols; ++x) {

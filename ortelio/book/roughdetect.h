@@ -400,9 +400,9 @@ private:
                      int *count);
     // Both edges finished together, then the strip lines and the canvas.
     void stripLines(PageFlat &p);
-    // A page lying flat whose lines (over the canvas's h rows) all stay within a few pixels
-    // of one turn and shift of the photo: its lines set to that motion (a whole-pixel shift
-    // where one is as near).
+    // A page lying flat whose lines (over the canvas's h rows, columns squared to the rows)
+    // all stay within a few pixels of one turn and shift of the photo: its lines set to that
+    // motion (a whole-pixel shift where the lines as they are stay as near one).
     static void keepPixels(PageFlat &p, double h);
     // Canvas rows [r0, r1) mapped from the page, with their largest channel.
     static void remapRows(const PageFlat &p, int r0, int r1);

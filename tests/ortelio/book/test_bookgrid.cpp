@@ -512,7 +512,9 @@ INSTANTIATE_TEST_SUITE_P(RealText, BookGridFlat,
 
 // Books lying flat and turned on the base: each page's rules as straight as a level spread's.
 // Drawn through its edges traced to whole rows, strip by strip, a page's rules bent by 0.8 to
-// 0.9 px; drawn through the one turn the edges agree on, by 0.2 at most.
+// 0.9 px; drawn through the one turn the edges agree on, by 0.2 at most. Turned by less than a
+// whole degree, its strips' upright sides sheared it 2 to 6 px from any turn (rules 1.1 and
+// 1.2 px) until its columns were squared to its rows.
 class BookGridFlatTurned : public ::testing::TestWithParam<const char *>
 {
 };
@@ -527,7 +529,8 @@ TEST_P(BookGridFlatTurned, RulesStraightAsALevelSpreads)
 }
 
 INSTANTIATE_TEST_SUITE_P(RealText, BookGridFlatTurned,
-                         ::testing::Values("curl/curl0.0_tilt+4", "curl/curl0.0_tilt-4@7001"),
+                         ::testing::Values("curl/curl0.0_tilt+4", "curl/curl0.0_tilt-4@7001",
+                                           "curl/curl0.0_tilt+1", "curl/curl0.0_tilt+1@7001"),
                          gridTestName);
 
 // Gently curled spreads: each page's print as wide against its height as the set page's, and
