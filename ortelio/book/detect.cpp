@@ -341,13 +341,25 @@ EdgeLine fitEdgeLine(double angle, const std::vector<cv::Point2f> &far,
     std::vector<std::pair<double, double>> turned(far.size());
     for (size_t i = 0; i < far.size(); ++i)
         turned[i] = { far[i].x * c + far[i].y * s, -far[i].x * s + far[i].y * c };
-    std::sort(turned.begin(), turned.end());
+    // The far edge's points come column by column, and a turn of a few degrees mostly keeps
+    // their order: sorted only where it does not.
+    if (!std::is_sorted(turned.begin(), turned.end()))
+        std::sort(turned.begin(), turned.end());
     if (turned.size() < 2)
         return line;
     std::vector<double> fv(near.size(), NAN);
+    // The first far point at or past each near point's turned column: walked on from the last
+    // one while the near points come in order, looked up where they don't.
+    auto it = turned.begin();
+    double last = -1e300;
     for (size_t i = 0; i < near.size(); ++i) {
         const double u = near[i].x * c + near[i].y * s;
-        const auto it = std::lower_bound(turned.begin(), turned.end(), std::make_pair(u, -1e300));
+        if (u >= last)
+            while (it != turned.end() && it->first < u)
+                ++it;
+        else
+            it = std::lower_bound(turned.begin(), turned.end(), std::make_pair(u, -1e300));
+        last = u;
         if (it == turned.begin() || it == turned.end())
             continue;
         const auto &p = *(it - 1);
@@ -741,6 +753,15 @@ UnderBand mendUnderBand(cv::Mat photo, const cv::Mat &region, double workScale, 
     const int sample = std::max(4, c.blur * 3);
     const int yEnd = foot ? rows : -1;
     const cv::Vec3b base(kBaseGrey, kBaseGrey, kBaseGrey);
+    // Each painted column's paper colour and carried edge (NaN: the base's dark all down).
+    struct Column
+    {
+        int x;
+        cv::Vec3b colour;
+        float edge;
+    };
+    std::vector<Column> paint;
+    paint.reserve(static_cast<size_t>(c.to - c.from));
     for (int x = c.from; x < c.to; ++x) {
         if (seenOn[static_cast<size_t>(x)] != 0)
             continue;
@@ -754,12 +775,25 @@ UnderBand mendUnderBand(cv::Mat photo, const cv::Mat &region, double workScale, 
             colour = RoughDetect::paperBeside(photo, x, std::min(near, far) + 1,
                                               std::max(near, far) + 1);
         }
-        for (int y = c.seen; y != yEnd; y += dir) {
+        paint.push_back({ x, colour, under ? e : NAN });
+    }
+    // Row by row, as the picture lies in memory.
+    for (int y = c.seen; y != yEnd; y += dir) {
+        cv::Vec3b *row = photo.ptr<cv::Vec3b>(y);
+        for (const Column &column : paint) {
             // The edge's row by its share of paper: the edge lies where it was carried.
-            const double share = under ? std::clamp((e - y) * dir + 0.5, 0.0, 1.0) : 0.0;
-            cv::Vec3b &p = photo.at<cv::Vec3b>(y, x);
-            for (int k = 0; k < 3; ++k)
-                p[k] = static_cast<uchar>(std::lround(share * colour[k] + (1.0 - share) * base[k]));
+            const double share = std::isnan(column.edge)
+                ? 0.0
+                : std::clamp((column.edge - y) * dir + 0.5, 0.0, 1.0);
+            cv::Vec3b &p = row[column.x];
+            if (share == 0.0)
+                p = base;
+            else if (share == 1.0)
+                p = column.colour;
+            else
+                for (int k = 0; k < 3; ++k)
+                    p[k] = static_cast<uchar>(
+                        std::lround(share * column.colour[k] + (1.0 - share) * base[k]));
         }
     }
     out.painted = painted;
