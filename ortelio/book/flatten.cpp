@@ -1246,6 +1246,7 @@ bool squareColumns(Lines &l, double h, const std::vector<bool> &outside, double 
     cv::Vec2d down(-row[1], row[0]);
     if (down.dot(at[1] - at[0]) < 0.0)
         down = -down;
+    // An edge more than 60° off the rows meets no column where it should.
     for (int e = 0; e < 2; ++e)
         if (std::abs(crossOf(down, along[e])) < 0.5)
             return false;
