@@ -1191,6 +1191,11 @@ cv::Vec2d linePoint(const Lines &l, size_t x, double y)
     return { l[0][x] + l[2][x] * y, l[1][x] + l[3][x] * y };
 }
 
+double crossOf(const cv::Vec2d &a, const cv::Vec2d &b)
+{
+    return a[0] * b[1] - a[1] * b[0];
+}
+
 // The straight line through points (least squares): a point and a unit direction, or false
 // where a point lies more than tolerance from it.
 bool straightThrough(const std::vector<cv::Point2f> &points, double tolerance, cv::Vec2d *at,
@@ -1203,16 +1208,10 @@ bool straightThrough(const std::vector<cv::Point2f> &points, double tolerance, c
     *along = cv::Vec2d(line[0], line[1]);
     *at = cv::Vec2d(line[2], line[3]);
     for (const cv::Point2f &q : points) {
-        const cv::Vec2d d = cv::Vec2d(q.x, q.y) - *at;
-        if (std::abs(d[0] * (*along)[1] - d[1] * (*along)[0]) > tolerance)
+        if (std::abs(crossOf(cv::Vec2d(q.x, q.y) - *at, *along)) > tolerance)
             return false;
     }
     return true;
-}
-
-double crossOf(const cv::Vec2d &a, const cv::Vec2d &b)
-{
-    return a[0] * b[1] - a[1] * b[0];
 }
 
 // A flat page's rows follow its edges, while each strip's sides stand upright in the cut: a
