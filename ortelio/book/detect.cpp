@@ -951,19 +951,32 @@ void RoughDetect::paintAboutBook(cv::Mat photo, const cv::Mat &region, bool half
     const auto paint = [&](cv::Mat picture) {
         const double rowScale = static_cast<double>(keep.rows) / picture.rows;
         const double colScale = static_cast<double>(keep.cols) / picture.cols;
-        std::vector<int> workColumn(static_cast<size_t>(picture.cols));
-        for (int x = 0; x < picture.cols; ++x)
-            workColumn[static_cast<size_t>(x)]
-                = std::min(keep.cols - 1, static_cast<int>(x * colScale));
-        const int channels = picture.channels();
+        // The picture's columns of each working column: from[c] up to from[c + 1].
+        std::vector<int> from(static_cast<size_t>(keep.cols) + 1, picture.cols);
+        for (int x = picture.cols - 1; x >= 0; --x)
+            from[static_cast<size_t>(std::min(keep.cols - 1, static_cast<int>(x * colScale)))] = x;
+        for (int c = keep.cols - 1; c >= 0; --c)
+            from[static_cast<size_t>(c)]
+                = std::min(from[static_cast<size_t>(c)], from[static_cast<size_t>(c) + 1]);
+        const size_t channels = static_cast<size_t>(picture.channels());
         cv::parallel_for_(cv::Range(0, picture.rows), [&](const cv::Range &rows) {
             for (int y = rows.start; y < rows.end; ++y) {
                 const uchar *k
                     = keep.ptr<uchar>(std::min(keep.rows - 1, static_cast<int>(y * rowScale)));
                 uchar *p = picture.ptr<uchar>(y);
-                for (int x = 0; x < picture.cols; ++x)
-                    if (k[workColumn[static_cast<size_t>(x)]] == 0)
-                        std::memset(p + channels * x, kBaseGrey, static_cast<size_t>(channels));
+                // Each run of working columns outside the book painted at once.
+                for (int c = 0; c < keep.cols;) {
+                    if (k[c] != 0) {
+                        ++c;
+                        continue;
+                    }
+                    const int start = c;
+                    while (c < keep.cols && k[c] == 0)
+                        ++c;
+                    const size_t x0 = static_cast<size_t>(from[static_cast<size_t>(start)]);
+                    const size_t x1 = static_cast<size_t>(from[static_cast<size_t>(c)]);
+                    std::memset(p + channels * x0, kBaseGrey, channels * (x1 - x0));
+                }
             }
         });
     };
