@@ -965,17 +965,13 @@ void RoughDetect::paintAboutBook(cv::Mat photo, const cv::Mat &region, bool half
                     = keep.ptr<uchar>(std::min(keep.rows - 1, static_cast<int>(y * rowScale)));
                 uchar *p = picture.ptr<uchar>(y);
                 // Each run of working columns outside the book painted at once.
-                for (int c = 0; c < keep.cols;) {
-                    if (k[c] != 0) {
-                        ++c;
-                        continue;
-                    }
-                    const int start = c;
-                    while (c < keep.cols && k[c] == 0)
-                        ++c;
-                    const size_t x0 = static_cast<size_t>(from[static_cast<size_t>(start)]);
-                    const size_t x1 = static_cast<size_t>(from[static_cast<size_t>(c)]);
+                const uchar *end = k + keep.cols;
+                for (const uchar *c = std::find(k, end, 0); c != end;) {
+                    const uchar *stop = std::find_if(c, end, [](uchar v) { return v != 0; });
+                    const size_t x0 = static_cast<size_t>(from[static_cast<size_t>(c - k)]);
+                    const size_t x1 = static_cast<size_t>(from[static_cast<size_t>(stop - k)]);
                     std::memset(p + channels * x0, kBaseGrey, channels * (x1 - x0));
+                    c = std::find(stop, end, 0);
                 }
             }
         });
