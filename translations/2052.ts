@@ -1951,8 +1951,8 @@ Replace it with the new file once the export is complete?</source>
         <translation>未找到书页。请将打开的书平放在深色底板上，使其完全位于画面内且书脊竖直，然后重新扫描。</translation>
     </message>
     <message>
-        <source>The laser lines gave no flat pages, so the pages were made from the photo alone. Nothing is lost.</source>
-        <translation>激光线未能给出平整的书页，书页已仅由照片生成。没有任何损失。</translation>
+        <source>The laser lines gave no better pages, so the pages were made from the photo alone. Nothing is lost.</source>
+        <translation>激光线未能给出更好的书页，书页已仅由照片生成。没有任何损失。</translation>
     </message>
     <message>
         <source>The scan failed...</source>

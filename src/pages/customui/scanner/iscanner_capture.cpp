@@ -295,7 +295,8 @@ void IScanner::slScannerNotice(const IImageTansformThread::Notice &notice)
         return;
     if (notice == IImageTansformThread::PagesFromPhoto) {
         // The pages' files follow: only a word on how they were made.
-        toast(tr("The laser lines gave no flat pages, so the pages were made from the photo "
+        // Also when the laser lines' pages were flat but no better than the photo's.
+        toast(tr("The laser lines gave no better pages, so the pages were made from the photo "
                  "alone. Nothing is lost."));
         return;
     }
