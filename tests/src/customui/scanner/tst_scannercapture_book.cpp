@@ -36,6 +36,33 @@ private slots:
         QVERIFY(page()->isEnable(1));
     }
 
+    // A laser scan whose pages the library made from the photo alone (the laser lines gave
+    // none, or none better): both pages saved, and the toast says how they were made.
+    void laserPagesFromPhoto()
+    {
+        const QString folder = useScenario(QStringLiteral("laser-from-photo"));
+        QVERIFY(openScanner(bookRow(QStringLiteral("laser=true\n"))));
+        page()->leftBar->button(5)->click();
+        IImageTansformThread::BookFunctions f = canned(0, 0);
+        f.withLaser = [pages = f.withLaser](cv::Mat still, cv::Mat plain, cv::Mat lines,
+                                            cv::Mat &whole, cv::Mat &left, cv::Mat &right,
+                                            int split, int *info, int trim, int blank, int cot) {
+            pages(still, plain, lines, whole, left, right, split, info, trim, blank, cot);
+            return 1;
+        };
+        pipeline()->setBookFunctions(f);
+        const int number = counter();
+        ScanWatch watch;
+        page()->button(1)->click();
+        QVERIFY(watch.wait(kHangMs));
+        QVERIFY(watch.errors.isEmpty());
+        const QString base = QStringLiteral("img%1").arg(number, 4, 10, QLatin1Char('0'));
+        QCOMPARE(filesIn(folder), QStringList({ base + "-l.jpg", base + "-r.jpg" }));
+        QCOMPARE(pagetest::toast(),
+                 QString("The laser lines gave no better pages, so the pages were made from the "
+                         "photo alone. Nothing is lost."));
+    }
+
     // The real library on a drawn spread, with the camera's numbered colour band along the
     // picture's bottom edge beside the book: a left and a right page of one number, each
     // about the size of a page of the spread at the capture size. Without laser lines, and on
