@@ -109,6 +109,25 @@ bool photoAlonePages(const cv::Mat &src, cv::Mat &outWhole, cv::Mat &outLeft, cv
     return !outWhole.empty() || !outLeft.empty() || !outRight.empty();
 }
 
+// The laser scanner's photo alone draws its pages at the photo's pixels; the camera's
+// calibration gives them another shape (fx across, fy along, by up to a fifth between the
+// machine types), which the laser lines' pages keep. ratio: across over along, for a pixel of
+// the photo. Each page is stretched along the shorter way, so that no detail is dropped.
+void calibratedShape(double ratio, cv::Mat &whole, cv::Mat &left, cv::Mat &right)
+{
+    if (!(ratio > 0.0) || std::fabs(ratio - 1.0) < 0.005)
+        return;
+    for (cv::Mat *page : { &whole, &left, &right }) {
+        if (page->empty())
+            continue;
+        const cv::Size size = ratio > 1.0 ? cv::Size(page->cols, cvRound(page->rows * ratio))
+                                          : cv::Size(cvRound(page->cols / ratio), page->rows);
+        cv::Mat shaped;
+        cv::resize(*page, shaped, size, 0, 0, cv::INTER_CUBIC);
+        *page = shaped;
+    }
+}
+
 // A book result holds what splitPages asks for: the spread (0), both pages (1), or some
 // picture (any other).
 bool givesWhatIsAsked(int splitPages, const cv::Mat &whole, const cv::Mat &left,
@@ -197,9 +216,16 @@ int bookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::Mat laserFrame,
             cv::Mat photoWhole, photoLeft, photoRight;
             double photoBend = std::numeric_limits<double>::infinity();
             bool photoDark = false;
-            if (photoAlonePages(photo, photoWhole, photoLeft, photoRight, splitPages, photoInfo,
-                                cutMode, blankCheck, isCot)
-                && givesWhatIsAsked(splitPages, photoWhole, photoLeft, photoRight))
+            // The photo's pixel as the calibration sees it, the frames scaled to the working
+            // size as the run scales them.
+            const cv::Size workSize = redLineDell.frameWorkSize(noLaserFrame.size());
+            const double pixelRatio = redLineDell.bookDetect.fx * photo.cols * workSize.height
+                / (redLineDell.bookDetect.fy * photo.rows * workSize.width);
+            const auto photoPages = [&] {
+                return photoAlonePages(photo, photoWhole, photoLeft, photoRight, splitPages,
+                                       photoInfo, cutMode, blankCheck, isCot);
+            };
+            if (photoPages() && givesWhatIsAsked(splitPages, photoWhole, photoLeft, photoRight))
                 photoBend = RedLineDell::pagesBend(photoWhole, photoLeft, photoRight, &photoDark);
             const auto pixels = [](const cv::Mat &w, const cv::Mat &l, const cv::Mat &r) {
                 return static_cast<double>(w.total() + l.total() + r.total());
@@ -224,7 +250,6 @@ int bookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::Mat laserFrame,
                 cv::cvtColor(photo, ownPhoto, cv::COLOR_BGRA2BGR);
             else
                 ownPhoto = photo.clone();
-            const cv::Size workSize = redLineDell.frameWorkSize(noLaserFrame.size());
             cv::Mat ownPlain, ownLaser;
             cv::resize(noLaserFrame, ownPlain, workSize, 0, 0, cv::INTER_LINEAR);
             cv::resize(laserFrame, ownLaser, workSize, 0, 0, cv::INTER_LINEAR);
@@ -257,14 +282,16 @@ int bookSpreadWithLaser(cv::Mat photo, cv::Mat noLaserFrame, cv::Mat laserFrame,
                 whole.release();
                 left.release();
                 right.release();
-                const bool again
-                    = photoAlonePages(photo, photoWhole, photoLeft, photoRight, splitPages,
-                                      photoInfo, cutMode, blankCheck, isCot);
+                const bool again = photoPages();
                 gBookPhoto.release();
                 gRoughDetect.releaseKept();
                 if (!again || !givesWhatIsAsked(splitPages, photoWhole, photoLeft, photoRight))
                     return splitPages != 0 ? -2 : -3;
             }
+            // Judged at the photo's pixels, as their limits were set; given in the
+            // calibration's shape.
+            if (!fromLaser)
+                calibratedShape(pixelRatio, photoWhole, photoLeft, photoRight);
             outWhole = fromLaser ? whole : photoWhole;
             outLeft = fromLaser ? left : photoLeft;
             outRight = fromLaser ? right : photoRight;

@@ -1,7 +1,8 @@
 // The book paths judged as a user would judge their pages, on spreads of real typeset text
 // (realtext.h) across the classes a user lays on the base: how full the frame is, the book's
 // tilt and curl, what the pages hold, fingers, single sheets and covers, bright things at the
-// frame's edge, the cut modes, and the laser path of each machine type (laserscene.h). Each
+// frame's edge, the cut modes, the laser path of each machine type (laserscene.h), and the
+// laser scenes' softer print through the path without laser lines ("soft"). Each
 // case gives pages or not; each page is measured: its rules' largest distance from straight,
 // a dark strip (base, band, spine shadow) along a side, the other page's paper inside it past
 // a shadow, text cut at a side, and Tesseract's reading beside the unflattened half's: its
@@ -44,9 +45,12 @@ struct Case
     int splitPages = 1;
     int cutMode = 0;
     int isCot = 0;
-    int laserType = -1; // the laser path of this machine type instead of the photo alone
+    int laserType = -1; // the laser scene of this machine type, through the laser path
     float laserCurl = 1.0f;
     float laserTurn = 0.0f; // degrees, the book turned on the base under the lasers
+    // A laser case's photo through the path without laser lines, as a scanner without lasers
+    // takes it: print softer and lighter than the other classes' scenes.
+    bool photoAlone = false;
     // As a user frames it: the book made smaller until base shows about it on every side
     // (a strongly curled page rises towards the camera and grows past the frame).
     bool inFrame = true;
@@ -574,7 +578,11 @@ inline Result run(const Case &given, int read = kReading)
     int info[2] = { 0, 0 };
     if (c.laserType >= 0) {
         const laserscene::Scene s = laserScene(c);
-        {
+        if (c.photoAlone) {
+            std::lock_guard<std::mutex> lock(libraryLock());
+            r.code = bookSpreadNoLaser(s.photo, whole, left, right, c.splitPages, info, c.cutMode,
+                                       1, c.isCot);
+        } else {
             std::lock_guard<std::mutex> lock(libraryLock());
             setMachineType(c.laserType);
             // As the Scanner page does: the call gives the laser lines' pages (0), or the
@@ -853,6 +861,16 @@ inline std::vector<Case> grid(cv::Size photo = cv::Size(2000, 1500), unsigned fi
         o.rotation = tilt;
         add("content", fmt("bleed_photo_curl%.1f_tilt%+.0f", curl, tilt), o);
     }
+    // The laser class's scenes without laser lines (the same seeds).
+    const size_t count = cases.size();
+    for (size_t i = 0; i < count; ++i)
+        if (cases[i].laserType >= 0) {
+            Case c = cases[i];
+            c.group = "soft";
+            c.name = "soft/" + c.name.substr(c.name.find('/') + 1);
+            c.photoAlone = true;
+            cases.push_back(c);
+        }
     return cases;
 }
 

@@ -444,6 +444,47 @@ INSTANTIATE_TEST_SUITE_P(Types, LaserWithoutLines,
                                  + std::to_string(i.param.seed);
                          });
 
+// The photo alone's pages in the laser call keep the page's shape as the laser lines' pages
+// do: the machine types' cameras see a pixel up to a fifth wider than tall (type 2), and the
+// photo's own pixels would give pages a fifth too wide.
+class LaserFallbackShape : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(LaserFallbackShape, PhotoAlonesPagesInTheLaserPagesShape)
+{
+    const int type = GetParam();
+    const laserscene::Scene &s
+        = scenecache::get<laserscene::Scene>("realtext-laser-shape", type, [&] {
+              laserscene::Options o;
+              o.machineType = type;
+              o.seed = 515u + static_cast<unsigned>(type);
+              o.tiltDegrees = 0.0f;
+              o.printByArc = true;
+              o.realText = true;
+              o.curl = 0.5f;
+              o.photoScale = laserscene::photoScaleFor(type, 2000);
+              return laserscene::render(o);
+          });
+    const Output lines = runLaser(type, s.photo, s.plain, s.laser);
+    ASSERT_EQ(lines.code, 0);
+    const Output alone = runLaser(type, s.photo, s.plain, s.plain);
+    ASSERT_EQ(alone.code, 1);
+    const auto aspect
+        = [](const cv::Mat &page) { return page.cols / static_cast<double>(page.rows); };
+    for (const auto &[laserPage, photoPage] :
+         { std::pair { &lines.left, &alone.left }, std::pair { &lines.right, &alone.right } }) {
+        ASSERT_FALSE(laserPage->empty() || photoPage->empty());
+        EXPECT_NEAR(aspect(*photoPage) / aspect(*laserPage), 1.0, 0.06)
+            << "laser page " << laserPage->size() << ", the photo alone's " << photoPage->size();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, LaserFallbackShape, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int> &i) {
+                             return "type" + std::to_string(i.param);
+                         });
+
 // The book moved on the glass between the frames and the photo (a hand nudged it): the
 // curves no longer lie where the photo's print does, and the pages would come out bent or cut.
 // Pages that come back are straight; the rest is refused with no outputs.
