@@ -41,6 +41,21 @@ laserscene::Scene laserScene(int type, int width, bool sheet)
         });
 }
 
+// A book of real text under machine type type's lasers, its photo 2000 columns wide.
+laserscene::Scene realTextBook(int type, unsigned seed, float curl, float turn = 0.0f)
+{
+    laserscene::Options o;
+    o.machineType = type;
+    o.seed = seed;
+    o.tiltDegrees = 0.0f;
+    o.printByArc = true;
+    o.realText = true;
+    o.curl = curl;
+    o.spineTilt = turn;
+    o.photoScale = laserscene::photoScaleFor(type, 2000);
+    return laserscene::render(o);
+}
+
 // A 1600 x 1200 photo of a real-text spread whose gutter shadow parts the pages, so that the
 // brightest region is one page; the frames are the photo at working size, the lit one with
 // four red stripes along the text lines.
@@ -313,18 +328,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LaserSpineSide, PageBentBesideTheSpineIsNotGiven)
 {
     constexpr int kType = 1;
-    const laserscene::Scene &s
-        = scenecache::once<laserscene::Scene>("realtext-laser-spineside", kType, [&] {
-              laserscene::Options o;
-              o.machineType = kType;
-              o.seed = 500u + kType;
-              o.tiltDegrees = 0.0f;
-              o.printByArc = true;
-              o.realText = true;
-              o.curl = 0.5f;
-              o.photoScale = laserscene::photoScaleFor(kType, 2000);
-              return laserscene::render(o);
-          });
+    const laserscene::Scene &s = scenecache::once<laserscene::Scene>(
+        "realtext-laser-spineside", kType, [&] { return realTextBook(kType, 500u + kType, 0.5f); });
     constexpr double kRise = 20.0, kReach = 60.0;
     cv::Mat mapX(s.laser.size(), CV_32F), mapY(s.laser.size(), CV_32F);
     for (int y = 0; y < s.laser.rows; ++y)
@@ -407,18 +412,8 @@ TEST_P(LaserWithoutLines, ThePhotoAlonesPagesOnlyWhenStraight)
 {
     const NoLinesCase &c = GetParam();
     const laserscene::Scene &s = scenecache::get<laserscene::Scene>(
-        "realtext-laser-nolines", std::make_tuple(c.type, c.seed), [&] {
-            laserscene::Options o;
-            o.machineType = c.type;
-            o.seed = c.seed;
-            o.tiltDegrees = 0.0f;
-            o.printByArc = true;
-            o.realText = true;
-            o.curl = 1.0f;
-            o.spineTilt = c.turn;
-            o.photoScale = laserscene::photoScaleFor(c.type, 2000);
-            return laserscene::render(o);
-        });
+        "realtext-laser-nolines", std::make_tuple(c.type, c.seed),
+        [&] { return realTextBook(c.type, c.seed, 1.0f, c.turn); });
     cv::Mat whole, left, right;
     int info[2] = { 0, 0 };
     ASSERT_EQ(bookSpreadNoLaser(s.photo, whole, left, right, 1, info, 0, 1, 0), 0);
@@ -456,15 +451,7 @@ TEST_P(LaserFallbackShape, PhotoAlonesPagesInTheLaserPagesShape)
     const int type = GetParam();
     const laserscene::Scene &s
         = scenecache::get<laserscene::Scene>("realtext-laser-shape", type, [&] {
-              laserscene::Options o;
-              o.machineType = type;
-              o.seed = 515u + static_cast<unsigned>(type);
-              o.tiltDegrees = 0.0f;
-              o.printByArc = true;
-              o.realText = true;
-              o.curl = 0.5f;
-              o.photoScale = laserscene::photoScaleFor(type, 2000);
-              return laserscene::render(o);
+              return realTextBook(type, 515u + static_cast<unsigned>(type), 0.5f);
           });
     const Output lines = runLaser(type, s.photo, s.plain, s.laser);
     ASSERT_EQ(lines.code, 0);
