@@ -2,7 +2,7 @@
 // (realtext.h) across the classes a user lays on the base: how full the frame is, the book's
 // tilt and curl, what the pages hold, fingers, single sheets and covers, bright things at the
 // frame's edge, the cut modes, the laser path of each machine type (laserscene.h), and the
-// laser scenes' softer print through the path without laser lines ("soft"). Each
+// laser scenes' print on whiter paper through the path without laser lines ("soft"). Each
 // case gives pages or not; each page is measured: its rules' largest distance from straight,
 // a dark strip (base, band, spine shadow) along a side, the other page's paper inside it past
 // a shadow, text cut at a side, and Tesseract's reading beside the unflattened half's: its
@@ -49,7 +49,7 @@ struct Case
     float laserCurl = 1.0f;
     float laserTurn = 0.0f; // degrees, the book turned on the base under the lasers
     // A laser case's photo through the path without laser lines, as a scanner without lasers
-    // takes it: print softer and lighter than the other classes' scenes.
+    // takes it: print on whiter paper than the other classes' scenes.
     bool photoAlone = false;
     // As a user frames it: the book made smaller until base shows about it on every side
     // (a strongly curled page rises towards the camera and grows past the frame).
